@@ -1,0 +1,283 @@
+#include "platform/toolkit/Ini.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+QByteArrayView trimmed(QByteArrayView v)
+{
+    while (!v.isEmpty() && isBlank(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && isBlank(v.back()))
+        v.chop(1);
+    return v;
+}
+
+bool sameName(QByteArrayView a, const QString& b)
+{
+    // Profile readers match section and key names without regard to case.
+    return QString::fromUtf8(a).compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where the item stands in the file's bytes, as far as the file has it.
+struct ItemPlace {
+    bool sectionFound = false;
+    // Where a new key goes: just after the last key line (or the header) of
+    // the section's first block; lineEnded says whether that line has its
+    // own line end (the file's last line may lack one).
+    qsizetype insertAt = -1;
+    bool lineEnded = true;
+    bool keyFound = false;
+    qsizetype valueBegin = -1;
+    qsizetype valueEnd = -1;
+};
+
+// Walks the lines as a Windows profile reader does: blanks at either end of
+// a line, inside the brackets of a section header and around '=' do not
+// count; text after a header's last ']' is ignored; a line that is neither
+// a header nor holds '=' (a comment, garbage) is skipped; a '[' line without
+// ']' is no header. The first occurrence of the key in any block of the
+// section is the item.
+ItemPlace findItem(const QByteArray& data, const QString& section, const QString& key)
+{
+    ItemPlace place;
+    qsizetype pos = data.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    bool inSection = false;
+    bool inFirstBlock = false;
+    while (pos < data.size()) {
+        qsizetype lineEnd = data.indexOf('\n', pos);
+        const bool ended = lineEnd >= 0;
+        if (!ended)
+            lineEnd = data.size();
+        const qsizetype next = ended ? lineEnd + 1 : lineEnd;
+        const QByteArrayView line(data.constData() + pos, lineEnd - pos);
+        const QByteArrayView text = trimmed(line);
+
+        const qsizetype close = text.startsWith('[') ? text.lastIndexOf(']') : -1;
+        if (close > 0) {
+            inSection = sameName(trimmed(text.sliced(1, close - 1)), section);
+            inFirstBlock = inSection && !place.sectionFound;
+            if (inFirstBlock) {
+                place.sectionFound = true;
+                place.insertAt = next;
+                place.lineEnded = ended;
+            }
+        } else if (const qsizetype eq = text.indexOf('='); inSection && eq > 0) {
+            if (inFirstBlock) {
+                place.insertAt = next;
+                place.lineEnded = ended;
+            }
+            if (!place.keyFound && sameName(trimmed(text.first(eq)), key)) {
+                const QByteArrayView value = trimmed(text.sliced(eq + 1));
+                place.keyFound = true;
+                // An empty value is replaced at the end of the line's text,
+                // so blanks before the line end stay where they are.
+                place.valueBegin = value.isEmpty() ? text.constData() + text.size() - data.constData()
+                                                   : value.constData() - data.constData();
+                place.valueEnd = place.valueBegin + value.size();
+            }
+        }
+        pos = next;
+    }
+    return place;
+}
+
+// A value the reader gets back exactly: profile readers drop blanks around a
+// value and one pair of quotes enclosing it, so a value that such a reading
+// would change is written inside double quotes.
+QByteArray quotedValue(const QString& value)
+{
+    const QByteArray bytes = value.toUtf8();
+    const bool blankAtEnds = !bytes.isEmpty() && (isBlank(bytes.front()) || isBlank(bytes.back()));
+    const bool enclosed = bytes.size() >= 2 && bytes.front() == bytes.back()
+        && (bytes.front() == '"' || bytes.front() == '\'');
+    if (blankAtEnds || enclosed)
+        return '"' + bytes + '"';
+    return bytes;
+}
+
+QString unquotedValue(QByteArrayView value)
+{
+    if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\''))
+        value = value.sliced(1, value.size() - 2);
+    return QString::fromUtf8(value);
+}
+
+QByteArray lineEndingOf(const QByteArray& data)
+{
+    const qsizetype lf = data.indexOf('\n');
+    if (lf > 0 && data[lf - 1] == '\r')
+        return QByteArrayLiteral("\r\n");
+    return QByteArrayLiteral("\n");
+}
+
+enum class ReadResult { Read, Missing, Failed };
+
+// Reads a regular file whole. A read error part-way leaves what was read in
+// data and gives Failed. Opening without blocking keeps a FIFO in the file's
+// place from hanging the caller.
+ReadResult readFile(const QByteArray& path, QByteArray& data, struct stat& info)
+{
+    data.clear();
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    char buffer[65536];
+    ReadResult result = ReadResult::Read;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            data.append(buffer, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            result = ReadResult::Failed;
+            break;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Replaces the file at path by data so that a reader, a crash or a full
+// disk sees the old file or the new one and never a part of either: the
+// bytes go to a new file in the same folder, reach the disk, and a rename
+// puts them in place. An existing file's permissions and owner carry over.
+bool replaceFile(const QByteArray& path, const QByteArray& data, const struct stat* old)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const QByteArray base = QFile::encodeName(QFileInfo(QFile::decodeName(path)).fileName());
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36)
+            + ".tmp";
+        // 0666 lets the umask decide a new file's permissions, as for any
+        // file the user creates.
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    bool ok = true;
+    if (old) {
+        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+        // Only root can give the file away; anyone else already owns it.
+        if (ok && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
+            (void)!::fchown(fd, old->st_uid, old->st_gid);
+    }
+    ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), path.constData()) == 0;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder; when that fails
+    // the new file is in place all the same, so it does not count.
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool isWritableName(const QString& name)
+{
+    return !name.isEmpty() && name.trimmed() == name && !name.contains(u'\n') && !name.contains(u'\r')
+        && !name.contains(QChar(0));
+}
+
+} // namespace
+
+QString ReadIniItem(const QString& file, const QString& section, const QString& key)
+{
+    QByteArray data;
+    struct stat info;
+    // A file that breaks off (a read error part-way) is read as far as it goes.
+    if (readFile(QFile::encodeName(file), data, info) == ReadResult::Missing)
+        return {};
+    const ItemPlace place = findItem(data, section, key);
+    if (!place.keyFound)
+        return {};
+    return unquotedValue(QByteArrayView(data).sliced(place.valueBegin, place.valueEnd - place.valueBegin));
+}
+
+bool WriteIniItem(const QString& file, const QString& section, const QString& key, const QString& value)
+{
+    if (!isWritableName(section) || section.contains(u']') || !isWritableName(key) || key.contains(u'=')
+        || key.startsWith(u'[') || value.contains(u'\n') || value.contains(u'\r') || value.contains(QChar(0)))
+        return false;
+
+    QByteArray path = QFile::encodeName(file);
+    // Writing through a symbolic link updates the file it points to and
+    // keeps the link.
+    if (char* real = ::realpath(path.constData(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+
+    QByteArray data;
+    struct stat info;
+    const ReadResult read = readFile(path, data, info);
+    if (read == ReadResult::Failed)
+        return false;
+
+    const ItemPlace place = findItem(data, section, key);
+    const QByteArray eol = lineEndingOf(data);
+    const QByteArray item = key.toUtf8() + '=' + quotedValue(value);
+    if (place.keyFound) {
+        data.replace(place.valueBegin, place.valueEnd - place.valueBegin, quotedValue(value));
+    } else if (place.sectionFound) {
+        QByteArray lines = item + eol;
+        if (!place.lineEnded)
+            lines.prepend(eol);
+        data.insert(place.insertAt, lines);
+    } else {
+        if (!data.isEmpty() && !data.endsWith('\n'))
+            data += eol;
+        data += '[' + section.toUtf8() + ']' + eol + item + eol;
+    }
+    return replaceFile(path, data, read == ReadResult::Read ? &info : nullptr);
+}
