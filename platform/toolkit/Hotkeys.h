@@ -17,8 +17,14 @@ public:
 
     // keys: the sum of HotkeyModifier codes; keyCode: a letter or digit as
     // its upper-case character code ('C' is 0x43). Returns the id of the
-    // registration (33001, 33002, ... per call) or 0 when it failed, for
-    // example because another program holds the keys.
+    // registration or 0 when it failed: another program, or an earlier
+    // registration, holds the keys, or the keys are not a letter or digit.
+    // Each call takes the next id, 33001, 33002, ..., failed calls too, so
+    // the id of a call does not depend on the calls before it. The keys
+    // work whatever the state of Caps Lock, Num Lock and Scroll Lock; other
+    // modifiers must be exactly those asked for (Alt+Shift+X is not Alt+X).
+    // They stay registered until the owner is destroyed (then its receiver
+    // hears no more) or the service ends.
     virtual int RegisterHotkey(QWidget* owner, FeedbackReceiver* receiver, int keys, int keyCode) = 0;
 };
 
