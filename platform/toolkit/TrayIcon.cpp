@@ -17,14 +17,11 @@ void TrayIcon::SetIcon(const QIcon& icon)
         return;
     }
     if (!m_icon) {
+        // No context menu is ever set, so a right click shows none; no tool
+        // tip either.
         m_icon = new QSystemTrayIcon(this);
         connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            switch (reason) {
-            case QSystemTrayIcon::Trigger: emit trayIconEvent(1); break;
-            case QSystemTrayIcon::DoubleClick: emit trayIconEvent(2); break;
-            case QSystemTrayIcon::Context: emit trayIconEvent(3); break;
-            default: break;
-            }
+            onActivated(reason);
         });
     }
     m_icon->setIcon(icon);
@@ -34,4 +31,29 @@ void TrayIcon::SetIcon(const QIcon& icon)
 bool TrayIcon::isShown() const
 {
     return m_icon && m_icon->isVisible();
+}
+
+bool TrayIcon::isSystemTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::onActivated(int reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        emit trayIconEvent(1);
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        // Qt turns the second click of a double click into this notice
+        // alone, without its own Trigger: report that click too.
+        emit trayIconEvent(2);
+        emit trayIconEvent(1);
+        break;
+    case QSystemTrayIcon::Context:
+        emit trayIconEvent(3);
+        break;
+    default:
+        break;
+    }
 }
