@@ -1,0 +1,150 @@
+#include "platform/media/SongStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// About six seconds at 44.1 kHz: the decoder thread wakes once every three
+// seconds of playback to refill half of it.
+constexpr size_t kRingFrames = size_t(1) << 18;
+constexpr size_t kChunkFrames = 4096;
+
+inline int16_t scaled(int16_t sample, int gainQ15)
+{
+    return static_cast<int16_t>((sample * gainQ15 + (1 << 14)) >> 15);
+}
+
+} // namespace
+
+std::unique_ptr<SongStream> SongStream::open(const std::string& path)
+{
+    auto decoder = Mp3Decoder::open(path);
+    if (!decoder)
+        return nullptr;
+    std::unique_ptr<SongStream> stream(new SongStream(std::move(decoder)));
+    stream->m_thread = std::thread(&SongStream::decodeLoop, stream.get());
+    return stream;
+}
+
+SongStream::SongStream(std::unique_ptr<Mp3Decoder> decoder)
+    : m_decoder(std::move(decoder))
+    , m_rate(m_decoder->rate())
+    , m_headerLength(m_decoder->lengthFrames())
+    , m_ring(kRingFrames * 2)
+    , m_ringFrames(kRingFrames)
+{
+}
+
+SongStream::~SongStream()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int64_t SongStream::lengthFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_endFrame >= 0 ? std::min(m_endFrame, m_headerLength) : m_headerLength;
+}
+
+void SongStream::seek(int64_t frame)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_readIndex = 0;
+        m_filled = 0;
+        m_cursor = frame;
+        m_pastEnd = 0;
+        m_seekTo = frame;
+        ++m_generation;
+        m_primed = false;
+        m_atEof = false;
+    }
+    m_wake.notify_one();
+}
+
+SongStream::Progress SongStream::progress() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_cursor, m_pastEnd, m_atEof && m_filled == 0};
+}
+
+void SongStream::fill(int16_t* out, int frames, int gainLeft, int gainRight)
+{
+    size_t wanted = static_cast<size_t>(frames);
+    size_t given = 0;
+    bool wakeDecoder = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_primed) {
+            given = std::min(wanted, m_filled);
+            for (size_t i = 0; i < given; ++i) {
+                const size_t at = (m_readIndex + i) & (m_ringFrames - 1);
+                out[2 * i] = scaled(m_ring[2 * at], gainLeft);
+                out[2 * i + 1] = scaled(m_ring[2 * at + 1], gainRight);
+            }
+            m_readIndex = (m_readIndex + given) & (m_ringFrames - 1);
+            m_filled -= given;
+            m_cursor += static_cast<int64_t>(given);
+            if (m_atEof && m_filled == 0)
+                m_pastEnd += static_cast<int64_t>(wanted - given);
+            wakeDecoder = !m_atEof && m_filled <= m_ringFrames / 2;
+        }
+    }
+    std::memset(out + 2 * given, 0, (wanted - given) * 2 * sizeof(int16_t));
+    if (wakeDecoder)
+        m_wake.notify_one();
+}
+
+void SongStream::push(const int16_t* frames, size_t count)
+{
+    size_t writeIndex = (m_readIndex + m_filled) & (m_ringFrames - 1);
+    while (count > 0) {
+        const size_t run = std::min(count, m_ringFrames - writeIndex);
+        std::memcpy(&m_ring[2 * writeIndex], frames, run * 2 * sizeof(int16_t));
+        frames += 2 * run;
+        count -= run;
+        m_filled += run;
+        writeIndex = (writeIndex + run) & (m_ringFrames - 1);
+    }
+}
+
+void SongStream::decodeLoop()
+{
+    std::vector<int16_t> chunk(kChunkFrames * 2);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] {
+            return m_quit || m_seekTo >= 0 || (!m_atEof && m_ringFrames - m_filled >= kChunkFrames);
+        });
+        if (m_quit)
+            return;
+        const int64_t seekTo = std::exchange(m_seekTo, -1);
+        const uint64_t generation = m_generation;
+        lock.unlock();
+
+        const bool placed = seekTo < 0 || m_decoder->seek(seekTo);
+        const size_t decoded = placed ? m_decoder->read(chunk.data(), kChunkFrames) : 0;
+
+        lock.lock();
+        if (generation != m_generation)
+            continue; // a newer seek came in; these frames belong to the old place
+        push(chunk.data(), decoded);
+        if (decoded == 0) {
+            m_atEof = true;
+            const int64_t end = m_cursor + static_cast<int64_t>(m_filled);
+            m_endFrame = m_endFrame < 0 ? end : std::min(m_endFrame, end);
+        }
+        // Start the sound only with a full ring (or the whole song), so
+        // that it never runs dry right after a start or a seek.
+        if (m_atEof || m_ringFrames - m_filled < kChunkFrames)
+            m_primed = true;
+    }
+}

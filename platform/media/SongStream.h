@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/media/Mp3Decoder.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One open song, decoded ahead on its own thread into a ring of frames that
+// the audio callback drains. The decoder thread is the only one that reads
+// the file, so neither the GUI thread nor the callback ever waits for I/O:
+// the mutex below is held only while frames are copied or fields are set.
+class SongStream {
+public:
+    static std::unique_ptr<SongStream> open(const std::string& path);
+    ~SongStream();
+
+    SongStream(const SongStream&) = delete;
+    SongStream& operator=(const SongStream&) = delete;
+
+    long rate() const { return m_rate; }
+    // The header's length until decoding has reached the real end of the
+    // file, which is shorter in a truncated file.
+    int64_t lengthFrames() const;
+
+    // GUI thread: throws away what was decoded and decodes from the frame on.
+    // The callback plays silence until the ring is full again (a few ms).
+    void seek(int64_t frame);
+
+    struct Progress {
+        int64_t cursor;  // song frame the callback hands out next
+        int64_t pastEnd; // silent frames handed out after the last song frame
+        bool drained;    // the end of the file was decoded and handed out
+    };
+    Progress progress() const;
+
+    // Audio callback: fills out with frames scaled by the Q15 gains.
+    // No allocation, no I/O, no waiting beyond the short mutex.
+    void fill(int16_t* out, int frames, int gainLeft, int gainRight);
+
+private:
+    explicit SongStream(std::unique_ptr<Mp3Decoder> decoder);
+    void decodeLoop();
+    void push(const int16_t* frames, size_t count);
+
+    // Used by the decoder thread alone once that thread runs.
+    std::unique_ptr<Mp3Decoder> m_decoder;
+    const long m_rate;
+    const int64_t m_headerLength;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // Allocated once; the frames, the fields below and the wake-ups are
+    // guarded by m_mutex.
+    std::vector<int16_t> m_ring;
+    size_t m_ringFrames;
+    size_t m_readIndex = 0;
+    size_t m_filled = 0;
+    int64_t m_cursor = 0;
+    int64_t m_pastEnd = 0;
+    int64_t m_endFrame = -1;
+    int64_t m_seekTo = -1;
+    uint64_t m_generation = 0;
+    bool m_primed = false;
+    bool m_atEof = false;
+    bool m_quit = false;
+
+    std::thread m_thread;
+};
