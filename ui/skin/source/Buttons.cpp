@@ -147,10 +147,10 @@ IconImage nextHover()
 // A loudspeaker facing right: a box and the cone that widens from it.
 void drawSpeaker(Canvas& c)
 {
-    const Shape speaker = either({box(1.5, 6.2, 5.2, 11.8), polygon({{4.6, 6.2}, {9.6, 2.2}, {9.6, 15.8}, {4.6, 11.8}})});
+    const Shape speaker = either({box(1.2, 6, 5.2, 12), polygon({{4.6, 6}, {10, 1.8}, {10, 16.2}, {4.6, 12}})});
     c.fill(moved(speaker, 0.5, 0.5), rgb(0x3C4248, 0.35));
-    c.fill(speaker, linear({0, 2}, rgb(0xB4BAC0), {0, 16}, rgb(0x5E656C)));
-    c.fill(box(1.5, 6.2, 5.2, 7.2), rgb(0xD8DDE2, 0.6));
+    c.fill(speaker, linear({0, 2}, rgb(0xA3AAB1), {0, 16}, rgb(0x4D545B)));
+    c.fill(box(1.2, 6, 5.2, 7), rgb(0xD8DDE2, 0.6));
 }
 
 IconImage muteNormal()

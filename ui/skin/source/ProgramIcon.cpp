@@ -43,58 +43,77 @@ Shape letterD(double left, double top, double right, double bottom, double strok
 }
 
 // Two bright bands across the disc, as light catches the tracks of a real one.
-Paint sheen(double cx, double cy, double angleDegrees, Rgba colour)
+Paint sheen(double cx, double cy, double angleDegrees, Rgba colour, double sharpness)
 {
     return [=](double x, double y) {
         const double a = std::atan2(y - cy, x - cx) - angleDegrees * Pi / 180;
-        const double band = std::pow(std::max(0.0, std::cos(2 * a)), 6);
+        const double band = std::pow(std::max(0.0, std::cos(2 * a)), sharpness);
         Rgba c = colour;
         c.a *= band;
         return c;
     };
 }
 
+// Where the letters go, in pixels of the image. The small images get their
+// own, larger letters with thicker strokes: scaled down from the big image
+// they would be a blur.
+struct Lettering {
+    double halfHeight, outer, inner, stroke, outline;
+};
+
+Lettering letteringFor(int size)
+{
+    const double s = size / 128.0;
+    if (size <= 16)
+        return {4.4, 6.7, 0.5, 1.6, 0.0};
+    if (size <= 32)
+        return {7.2, 12.6, 1.5, 2.9, 0.9};
+    return {23 * s, 40 * s, 8 * s, 10 * s, 3 * s};
+}
+
 IconImage drawIcon(int size)
 {
     const double s = size / 128.0, m = size / 2.0;
-    // Small images get thicker strokes than a plain scale-down would give, so
-    // the letters stay legible.
-    const double minStroke = size <= 16 ? 1.6 : 1.0;
-    const auto scaled = [&](double v) { return std::max(v * s, minStroke); };
+    const bool small = size <= 16;
     Canvas c(size, size, size >= 64 ? 6 : 12);
     const double r = m - std::max(1.0 * s, 0.3);
-    const double hole = size <= 16 ? 1.1 : 8 * s;
-    const Shape body = without(disc(m, m, r), disc(m, m, hole));
+    const double rim = std::max(2.5 * s, 0.9);
+    const double hole = small ? 0.0 : std::max(8 * s, 1.6);
+    const double hub = hole + std::max(10 * s, 1.5);
 
-    c.fill(body, rgb(0x17601F));
-    c.fill(without(disc(m, m, r - scaled(2.5)), disc(m, m, hole + scaled(1.5))),
-           radial({m * 0.8, m * 0.7}, r * 1.3, rgb(0x9BEA7E), rgb(0x23913A)));
-    c.fill(without(disc(m, m, r - scaled(2.5)), disc(m, m, hole)), sheen(m, m, 45, rgb(0xF4FFE8, 0.55)));
-    if (size >= 32) {
+    c.fill(without(disc(m, m, r), disc(m, m, hole)), rgb(0x145A1C));
+    c.fill(without(disc(m, m, r - rim), disc(m, m, hole)),
+           small ? radial({m * 0.8, m * 0.7}, r * 1.3, rgb(0x4FB848), rgb(0x146A24))
+                 : radial({m * 0.8, m * 0.7}, r * 1.3, rgb(0x9BEA7E), rgb(0x23913A)));
+    c.fill(without(disc(m, m, r - rim), disc(m, m, hub)), sheen(m, m, 45, rgb(0xF7FFD8, 0.6), 6));
+    c.fill(without(disc(m, m, r - rim), disc(m, m, hub)), sheen(m, m, 0, rgb(0xC8FFF0, 0.35), 14));
+    if (size >= 48) {
         // Faint tracks between the hub and the rim.
-        for (double t = 30; t < 60; t += 6)
-            c.fill(ring(m, m, t * s, t * s + 0.6 * s), rgb(0x0E5A1A, 0.12));
+        for (double t = 28; t < 60; t += 5)
+            c.fill(ring(m, m, t * s, t * s + 0.7 * s), rgb(0x0E5A1A, 0.1));
     }
-    c.fill(ring(m, m, hole, hole + scaled(10)), rgb(0xE6F7E0, 0.55));
-    c.fill(ring(m, m, hole, hole + scaled(2)), rgb(0x6F8F70, 0.8));
+    if (!small) {
+        c.fill(ring(m, m, hole, hub), rgb(0xE6F7E0, 0.55));
+        c.fill(ring(m, m, hole, hole + std::max(2 * s, 0.6)), rgb(0x5F8560, 0.8));
+    }
 
-    const double top = m - 23 * s, bottom = m + 23 * s;
-    const double stroke = scaled(10);
-    const Shape letters = either({letterC(m - 40 * s, top, m - 8 * s, bottom, stroke),
-                                  letterD(m + 8 * s, top, m + 40 * s, bottom, stroke)});
-    const double outline = std::max(3 * s, 0.7);
-    const auto grown = [&](const Shape& shape) {
-        return [=](double x, double y) {
-            for (int i = 0; i < 8; ++i) {
-                const double a = i * Pi / 4;
-                if (shape(x + outline * std::cos(a), y + outline * std::sin(a)))
+    const Lettering l = letteringFor(size);
+    const double top = m - l.halfHeight, bottom = m + l.halfHeight;
+    const Shape letters = either({letterC(m - l.outer, top, m - l.inner, bottom, l.stroke),
+                                  letterD(m + l.inner, top, m + l.outer, bottom, l.stroke)});
+    if (l.outline > 0) {
+        const double o = l.outline;
+        const Shape grown = [=](double x, double y) {
+            for (int i = 0; i < 16; ++i) {
+                const double a = i * Pi / 8;
+                if (letters(x + o * std::cos(a), y + o * std::sin(a)))
                     return true;
             }
-            return shape(x, y);
+            return letters(x, y);
         };
-    };
-    c.fill(grown(letters), rgb(0x0B4A16, 0.85));
-    c.fill(letters, linear({0, top}, rgb(0xFFFFFF), {0, bottom}, rgb(0xDDF5D2)));
+        c.fill(grown, rgb(0x0B4A16, 0.85));
+    }
+    c.fill(letters, linear({0, top}, rgb(0xFFFFFF), {0, bottom}, rgb(0xE2F7D8)));
     return {size, 32, c.pixels()};
 }
 
