@@ -1,0 +1,31 @@
+#include "app/PlayerApp.h"
+#include "platform/toolkit/ProgramFolder.h"
+#include "platform/toolkit/controls/MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qingyou-player"));
+    QApplication::setApplicationDisplayName(QStringLiteral("青柚MP3播放器"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.qingyou.Player"));
+    // The program ends when its window is destroyed, not when the last
+    // visible window closes: the window may be hidden to the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QDir::setCurrent(GetProgramFolder());
+
+    PlayerApp player(PlayerApp::systemOptions());
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&player] { player.player().ReleaseGlobals(); });
+
+    if (!player.build()) {
+        QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("载入启动窗口失败"));
+        return 1;
+    }
+    QObject::connect(player.window(), &QObject::destroyed, &app, &QCoreApplication::quit);
+    player.start();
+    return app.exec();
+}

@@ -1,0 +1,158 @@
+#include "platform/toolkit/controls/MainWindow.h"
+
+#include "platform/toolkit/TrayIcon.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), m_client(new QWidget(this)), m_tray(new TrayIcon(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setAutoFillBackground(true);
+    setCentralWidget(m_client);
+
+    // Esc asks the window to close, exactly as the close box does, before
+    // the focused control sees the key.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+
+    connect(m_tray, &TrayIcon::trayIconEvent, this, &MainWindow::trayIconEvent);
+}
+
+MainWindow::~MainWindow()
+{
+    // The icon goes with the window.
+    m_tray->SetIcon(QIcon());
+}
+
+void MainWindow::setOuterSize(QSize outer, QSize minimumClient)
+{
+    m_outer = outer;
+    m_minimumClient = minimumClient;
+    fitToFrame();
+}
+
+void MainWindow::fitToFrame()
+{
+    // The frame's size is known only once the window manager has framed the
+    // window; until then the whole outer size is taken as the client's.
+    QMargins frame;
+    if (windowHandle())
+        frame = windowHandle()->frameMargins();
+    const int menu = menuBar() && menuBar()->isVisibleTo(this) ? menuBar()->sizeHint().height() : 0;
+    const int width = qMax(m_outer.width() - frame.left() - frame.right(), m_minimumClient.width());
+    const int height = qMax(m_outer.height() - frame.top() - frame.bottom(), m_minimumClient.height() + menu);
+    setFixedSize(width, height);
+}
+
+int MainWindow::state() const
+{
+    const Qt::WindowStates s = windowState();
+    if (s & Qt::WindowMinimized)
+        return 2;
+    if (s & Qt::WindowMaximized)
+        return 3;
+    return 0;
+}
+
+void MainWindow::setState(int state)
+{
+    switch (state) {
+    case 0:
+        showNormal();
+        break;
+    case 1:
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        showNormal();
+        centreOnScreen();
+        activateWindow();
+        raise();
+        break;
+    case 2:
+        showMinimized();
+        break;
+    case 3:
+        // The window has a fixed size and offers no maximising.
+        break;
+    default:
+        return;
+    }
+    emit moved();
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size().isValid() && isVisible() ? frameGeometry().size() : m_outer;
+    move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+}
+
+void MainWindow::SetTrayIcon(const QIcon& icon)
+{
+    m_tray->SetIcon(icon);
+}
+
+bool MainWindow::hasTrayIcon() const
+{
+    return m_tray->isShown();
+}
+
+bool MainWindow::trayCanBeSeen() const
+{
+    return hasTrayIcon() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::raiseBuildEvents()
+{
+    emit created();
+    emit moved();
+    emit sizeChanged();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    emit moved();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    emit sizeChanged();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        emit moved();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The window manager frames the window a moment after it is mapped;
+    // then the client size is fitted so that the outer size is kept.
+    for (int delay : {0, 250})
+        QTimer::singleShot(delay, this, [this] {
+            if (isVisible())
+                fitToFrame();
+        });
+}
+
+void DisposeWindow(MainWindow* window)
+{
+    if (window)
+        window->deleteLater();
+}

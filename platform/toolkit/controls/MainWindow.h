@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QMainWindow>
+
+class TrayIcon;
+
+// The player's one top-level window: fixed size, a menu bar, a white client
+// area that holds the controls, and a notification-area icon. It raises
+// created (once, by the builder), moved (every move, minimising included),
+// sizeChanged and trayIconEvent [operation].
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QWidget* clientArea() const { return m_client; }
+
+    // The outer size to keep, frame and caption included, where the window
+    // manager lets us, and the client size the controls need at least.
+    void setOuterSize(QSize outer, QSize minimumClient);
+
+    // Reads 2 while minimised, 3 while maximised, else 0. Writes (while
+    // visible): 0 normal, 1 restore and centre on the screen, 2 minimise,
+    // 3 maximise. A write raises moved before it returns.
+    int state() const;
+    void setState(int state);
+
+    void centreOnScreen();
+
+    // The notification-area icon; a null icon removes it.
+    void SetTrayIcon(const QIcon& icon);
+    bool hasTrayIcon() const;
+    // True while the icon is shown in a notification area that is really
+    // there, so a hidden window can be brought back by a click on it.
+    bool trayCanBeSeen() const;
+    TrayIcon* trayIcon() const { return m_tray; }
+
+    // Raises the events of the end of the build: created, moved, sizeChanged.
+    void raiseBuildEvents();
+
+signals:
+    void created();
+    void moved();
+    void sizeChanged();
+    void trayIconEvent(int operation);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fitToFrame();
+
+    QWidget* m_client;
+    TrayIcon* m_tray;
+    QSize m_outer;
+    QSize m_minimumClient;
+};
+
+// Destroys the window once the running handler has returned; no close
+// request is sent.
+void DisposeWindow(MainWindow* window);

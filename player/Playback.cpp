@@ -1,0 +1,110 @@
+#include "player/Player.h"
+
+#include "platform/media/MediaPlaybackService.h"
+#include "platform/toolkit/Ini.h"
+#include "platform/toolkit/Text.h"
+#include "platform/toolkit/controls/ListBox.h"
+#include "platform/toolkit/controls/ScrollBar.h"
+#include "platform/toolkit/controls/Slider.h"
+#include "platform/toolkit/controls/Timer.h"
+#include "platform/toolkit/controls/TransparentLabel.h"
+
+// Every media result here is ignored: a song that does not open leaves the
+// device silent, and the next tick treats that as the end of a song.
+
+void Player::PlayCurrentSong()
+{
+    SongFolder = ReadIniItem(iniFile(), kIniSection, kIniKeyFolder);
+    media().Open(SongPath(m_c.列表框1->selection()));
+    media().Play(-1);
+    const int v = ToInteger(ReadIniItem(iniFile(), kIniSection, kIniKeyVolume));
+    SavedVolume = v;
+    const int level = v < 10 ? 30 : v;
+    m_c.横向滚动条1->setPosition(level);
+    const int applied = m_muted ? 0 : level;
+    media().SetVolume(applied, applied);
+    m_c.时钟1->setInterval(1000);
+    m_c.透明标签_歌曲名称->setCaption(m_c.列表框1->GetListItemText(m_c.列表框1->selection()));
+}
+
+void Player::openSelected()
+{
+    const int selected = m_c.列表框1->selection();
+    media().Open(SongPath(selected));
+    m_c.透明标签_歌曲名称->setCaption(m_c.列表框1->GetListItemText(selected));
+}
+
+void Player::PlayNextSong()
+{
+    m_c.列表框1->setSelection(m_c.列表框1->selection() + 1);
+    openSelected();
+    media().Play(-1);
+}
+
+void Player::PlayPreviousSong()
+{
+    m_c.列表框1->setSelection(m_c.列表框1->selection() - 1);
+    openSelected();
+    media().Play(-1);
+}
+
+void Player::ResumePlayback()
+{
+    media().Play(media().GetPosition());
+}
+
+void Player::TogglePausePlayback()
+{
+    media().TogglePause();
+}
+
+void Player::SelectSingleLoopMode()
+{
+    m_c.透明标签_模式->setCaption(QStringLiteral("单曲循环模式:"));
+}
+
+void Player::SelectListLoopMode()
+{
+    m_c.透明标签_模式->setCaption(QStringLiteral("列表循环模式:"));
+}
+
+void Player::SelectSequentialMode()
+{
+    m_c.透明标签_模式->setCaption(QStringLiteral("顺序播放模式:"));
+}
+
+void Player::OnProgressReport(int elapsed, int total)
+{
+    m_c.滑块条1->setPosition(elapsed);
+    m_c.滑块条1->setMaximumPosition(total);
+
+    const QString mode = LeftText(m_c.透明标签_模式->caption(), 2);
+    if (elapsed != total)
+        return;
+
+    const int count = m_c.列表框1->GetListItemCount();
+    const int selected = m_c.列表框1->selection();
+    if (mode == QStringLiteral("单曲")) {
+        PlayCurrentSong();
+    } else if (mode == QStringLiteral("列表")) {
+        if (selected == count - 1) {
+            m_c.列表框1->setSelection(0);
+            openSelected();
+            media().Play(-1);
+        } else {
+            PlayNextSong();
+        }
+    } else if (mode == QStringLiteral("顺序")) {
+        if (selected == count - 1) {
+            // The last song is loaded again and paused at its start, with the
+            // first item selected for the next press of play.
+            media().Open(SongPath(selected));
+            media().Play(-1);
+            m_c.列表框1->setSelection(0);
+            m_c.透明标签_歌曲名称->setCaption(m_c.列表框1->GetListItemText(m_c.列表框1->selection()));
+            media().TogglePause();
+        } else {
+            PlayNextSong();
+        }
+    }
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "platform/toolkit/FileSearch.h"
+
+#include <QByteArray>
+#include <QIcon>
+#include <QMetaType>
+#include <QString>
+#include <functional>
+#include <string>
+
+class Dialogs;
+class HotkeyService;
+class Label;
+class ListBox;
+class MainWindow;
+class MediaControl;
+class MediaPlaybackService;
+class ScrollBar;
+class Slider;
+class Timer;
+class TransparentLabel;
+
+// The controls the player reads and writes, by their names in the window.
+struct PlayerControls {
+    MainWindow* window = nullptr;
+    ListBox* 列表框1 = nullptr;
+    TransparentLabel* 透明标签_歌曲名称 = nullptr;
+    TransparentLabel* 透明标签_模式 = nullptr;
+    Slider* 滑块条1 = nullptr;
+    ScrollBar* 横向滚动条1 = nullptr;
+    Timer* 时钟1 = nullptr;
+    Label* 标签1 = nullptr;
+    Label* 标签2 = nullptr;
+    MediaControl* 媒体播放1 = nullptr;
+};
+
+// The system services the player calls besides its controls.
+struct PlayerServices {
+    Dialogs* dialogs = nullptr;
+    HotkeyService* hotkeys = nullptr;
+    QIcon programIcon;
+    // The path of the settings file, worked out anew at every access.
+    std::function<QString()> settingsFile;
+};
+
+// What a list item keeps besides its text: the folder it was listed from
+// and the name's bytes as the file system holds them.
+struct SongItem {
+    QByteArray folder;
+    QByteArray name;
+};
+Q_DECLARE_METATYPE(SongItem)
+
+// The player's behaviour: the handlers bound to the window's events and the
+// subroutines they share. Its state lives in the controls (the playlist and
+// the current song in the list, the mode in the mode caption, the volume in
+// the bar, the progress in the slider); the members below are the player's
+// few globals.
+class Player {
+public:
+    Player(const PlayerControls& controls, PlayerServices services);
+
+    // Start-up and shutdown.
+    void OnWindowCreated();
+    void ExitPlayer();
+    void ReleaseGlobals();
+
+    // The playlist and the song folder.
+    void ChooseSongFolder();
+    void ScanSongFolder(const QString& folder, FoundName& name);
+    std::string SongPath(int index) const;
+
+    // Playback and play modes.
+    void PlayCurrentSong();
+    void PlayNextSong();
+    void PlayPreviousSong();
+    void ResumePlayback();
+    void TogglePausePlayback();
+    void SelectSingleLoopMode();
+    void SelectListLoopMode();
+    void SelectSequentialMode();
+    void OnProgressReport(int elapsed, int total);
+
+    // Progress, seeking and volume.
+    void OnTimerTick();
+    void OnProgressMouseDown(int x, int y, int keys);
+    void OnProgressSeek();
+    void OnVolumeChanged();
+    void ToggleMute();
+    bool isMuted() const { return m_muted; }
+
+    // Hotkeys, tray and help texts.
+    void OnHotkeyFeedback(int id, int second);
+    void HideWhenMinimised();
+    void OnTrayIconEvent(int operation);
+    void ToggleMainWindow();
+    void ShowAbout();
+    void ShowHotkeyHelp();
+
+    // The player's globals.
+    QString SongFolder;
+    int SavedVolume = 0;
+    int MuteVolume = 0;
+    int HotkeyIdMinimise = 0;
+    int HotkeyIdNext = 0;
+    int HotkeyIdPrevious = 0;
+    int ElapsedSeconds = 0;
+    int TotalSeconds = 0;
+    FoundName FoundFileName;
+
+private:
+    MediaPlaybackService& media() const;
+    QString iniFile() const { return m_services.settingsFile(); }
+    // Opens and names the selected item, the common step of next, previous
+    // and the list modes' wrap.
+    void openSelected();
+
+    PlayerControls m_c;
+    PlayerServices m_services;
+    // A mute holds across ticks until the mute button is pressed again or the
+    // volume bar is moved. GUI thread only.
+    bool m_muted = false;
+};
+
+// The section and keys of the settings file.
+inline constexpr char kIniSection[] = "配置";
+inline constexpr char kIniKeyFolder[] = "路径";
+inline constexpr char kIniKeyVolume[] = "路径2";

@@ -1,0 +1,61 @@
+#include "player/Player.h"
+
+#include "platform/toolkit/Dialogs.h"
+#include "platform/toolkit/Ini.h"
+#include "platform/toolkit/controls/ListBox.h"
+#include "platform/toolkit/controls/MainWindow.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kSongSuffix = QStringLiteral(".mp3");
+
+void appendSong(ListBox* list, const QByteArray& folder, const FoundName& name)
+{
+    list->AddListItem(name.text, QVariant::fromValue(SongItem{folder, name.bytes}));
+}
+
+} // namespace
+
+void Player::ScanSongFolder(const QString& folder, FoundName& name)
+{
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    FileSearch search;
+    name = search.FindFirst(folderBytes, kSongSuffix);
+    while (!name.isEmpty()) {
+        appendSong(m_c.列表框1, folderBytes, name);
+        name = search.FindNext();
+    }
+    search.Close();
+}
+
+void Player::ChooseSongFolder()
+{
+    const QString path = m_services.dialogs->BrowseForFolder(m_c.window, QStringLiteral("寻找MP3文件"));
+    // A cancelled dialog changes nothing: no key is written, nothing listed.
+    if (path.isEmpty())
+        return;
+
+    const QByteArray folderBytes = QFile::encodeName(path);
+    FileSearch search;
+    FoundName name = search.FindFirst(folderBytes, kSongSuffix);
+    WriteIniItem(iniFile(), kIniSection, kIniKeyFolder, path);
+    WriteIniItem(iniFile(), kIniSection, kIniKeyVolume, QStringLiteral("30"));
+    while (!name.isEmpty()) {
+        appendSong(m_c.列表框1, folderBytes, name);
+        name = search.FindNext();
+    }
+    search.Close();
+}
+
+std::string Player::SongPath(int index) const
+{
+    // Each item plays from the folder it was listed from. Outside the list
+    // the path is the folder and a lone separator, which opens nothing.
+    const QVariant data = m_c.列表框1->GetListItemData(index);
+    if (!data.canConvert<SongItem>())
+        return (QFile::encodeName(SongFolder) + '/').toStdString();
+    const SongItem item = data.value<SongItem>();
+    return (item.folder + '/' + item.name).toStdString();
+}

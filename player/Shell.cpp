@@ -1,0 +1,53 @@
+#include "player/Player.h"
+
+#include "platform/toolkit/Dialogs.h"
+#include "platform/toolkit/controls/MainWindow.h"
+
+void Player::ToggleMainWindow()
+{
+    if (!m_c.window->isVisible()) {
+        m_c.window->show();
+        // Restores a minimised window and centres it; raises moved at once.
+        m_c.window->setState(1);
+    } else {
+        m_c.window->hide();
+    }
+}
+
+void Player::OnHotkeyFeedback(int id, int)
+{
+    if (id == HotkeyIdMinimise)
+        ToggleMainWindow();
+    else if (id == HotkeyIdNext)
+        PlayNextSong();
+    else if (id == HotkeyIdPrevious)
+        PlayPreviousSong();
+}
+
+void Player::HideWhenMinimised()
+{
+    // Hidden only where a tray icon can bring it back; on a desktop without a
+    // notification area the window stays minimised on the taskbar.
+    if (m_c.window->state() == 2 && m_c.window->trayCanBeSeen())
+        m_c.window->hide();
+}
+
+void Player::OnTrayIconEvent(int operation)
+{
+    if (operation == 1)
+        ToggleMainWindow();
+}
+
+void Player::ShowAbout()
+{
+    m_services.dialogs->ShowMessageBox(m_c.window,
+                                       QStringLiteral("青柚MP3播放器 1.0.0.0\n免费版\n\n"
+                                                      "选择歌曲文件夹，选中一首歌，按播放即可。"),
+                                       0, QStringLiteral("说明："));
+}
+
+void Player::ShowHotkeyHelp()
+{
+    m_services.dialogs->ShowMessageBox(m_c.window, QStringLiteral("Alt+c=最小化\nAlt+x=下一首\nAlt+z=上一首"), 0,
+                                       QStringLiteral("说明："));
+}

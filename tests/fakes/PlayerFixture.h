@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/PlayerApp.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeHotkeys.h"
+#include "tests/fakes/FakeMediaPlaybackService.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class ListBox;
+class ScrollBar;
+class Slider;
+class Timer;
+class TransparentLabel;
+
+// The real main window and player with fake media, dialogs and hotkeys, and
+// a temporary program folder that holds the settings file.
+class PlayerFixture {
+public:
+    // start: raise the build's events (OnWindowCreated) and show the window.
+    explicit PlayerFixture(bool start = true);
+    ~PlayerFixture();
+
+    // Builds and starts again over the same settings file, as a restart does.
+    void restart();
+
+    QString iniPath() const;
+    // Writes the settings file's whole text.
+    void writeIni(const QByteArray& text) const;
+    QString readIniText() const;
+
+    PlayerApp& app() { return *m_app; }
+    Player& player() { return m_app->player(); }
+    MainWindow* window() { return m_app->window(); }
+    FakeMediaPlaybackService& media() { return *m_media; }
+    FakeDialogs& dialogs() { return *m_dialogs; }
+    FakeHotkeys& hotkeys() { return *m_hotkeys; }
+
+    ListBox* list();
+    TransparentLabel* songLabel();
+    TransparentLabel* modeLabel();
+    Slider* slider();
+    ScrollBar* volumeBar();
+    Timer* timer();
+
+    // Items of the list as texts.
+    QStringList items();
+
+    QTemporaryDir folder;
+
+private:
+    void build(bool start);
+
+    std::unique_ptr<PlayerApp> m_app;
+    FakeMediaPlaybackService* m_media = nullptr;
+    FakeDialogs* m_dialogs = nullptr;
+    FakeHotkeys* m_hotkeys = nullptr;
+};
