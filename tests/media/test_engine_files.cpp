@@ -1,0 +1,185 @@
+// The engine with files of every kind: exact lengths of CBR and VBR files,
+// files that must not open (and must not hang the caller), files damaged
+// before or while they play, and a machine without an audio output.
+
+#include "platform/media/MediaPlaybackService.h"
+#include "tests/media/MediaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace media_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class EngineFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setDiskDelay(0);
+        setDiskOutput(m_dir.file("heard.raw"));
+        m_engine = createMediaPlaybackService();
+    }
+    void TearDown() override { setDiskDelay(0); }
+
+    TempDir m_dir;
+    std::unique_ptr<MediaPlaybackService> m_engine;
+};
+
+// The real length is the number of frames the file decodes to. For a file
+// with the encoder's Info tag that excludes the encoder's delay and padding,
+// so it is the length the sound was made with; a file without the tag (the
+// header frame cut off) says nothing of them, and is as long as it sounds.
+TEST_F(EngineFiles, LengthsAreExact)
+{
+    struct Row {
+        const char* name;
+        int madeMs; // length of the sound encoded; -1 where the file cannot know it
+    };
+    for (const Row row : {Row {"cbr.mp3", 4000}, Row {"vbr.mp3", 4000}, Row {"vbr-noheader.mp3", -1},
+                          Row {"mono.mp3", 2000}, Row {"song1.mp3", 2000}, Row {"song2.mp3", 2500},
+                          Row {"song3.mp3", 3000}, Row {"big-id3.mp3", 2000}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(m_engine->Open(fixture(row.name)));
+        const int length = m_engine->GetLength();
+        EXPECT_NEAR(length, lengthMs(decodeReference(fixture(row.name))), 30);
+        if (row.madeMs >= 0) {
+            EXPECT_NEAR(length, row.madeMs, 30);
+        }
+    }
+    // A length guessed from the first frame's bit rate would be 2.1 s.
+    ASSERT_TRUE(m_engine->Open(fixture("vbr-noheader.mp3")));
+    EXPECT_NEAR(m_engine->GetLength(), 4049, 30);
+}
+
+TEST_F(EngineFiles, BadFilesDoNotOpenAndDoNotBlock)
+{
+    const std::string fifo = m_dir.file("fifo.mp3");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string unreadable = m_dir.file("unreadable.mp3");
+    fs::copy_file(fixture("song1.mp3"), unreadable);
+    fs::permissions(unreadable, fs::perms::none);
+    const std::string folder = m_dir.file("folder.mp3");
+    fs::create_directory(folder);
+
+    struct Row {
+        std::string path;
+        const char* what;
+    };
+    const Row rows[] = {
+        {fixture("empty.mp3"), "0-byte file"},
+        {fixture("text.mp3"), "text file named .mp3"},
+        {fixture("garbage.mp3"), "noise named .mp3"},
+        {fixture("huge-id3.mp3"), "ID3v2 tag larger than the file"},
+        {folder, "directory"},
+        {fifo, "FIFO with no writer"},
+        {"/dev/zero", "character device"},
+        {m_dir.file("missing.mp3"), "missing file"},
+        {unreadable, "unreadable file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.path == unreadable && geteuid() == 0)
+            continue; // permissions do not stop root
+        ASSERT_TRUE(m_engine->Open(fixture("song1.mp3")));
+        ASSERT_TRUE(m_engine->Play(0));
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(m_engine->Open(row.path));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+        EXPECT_EQ(m_engine->GetPosition(), -1);
+        EXPECT_EQ(m_engine->GetLength(), 0);
+        EXPECT_FALSE(m_engine->Play(-1));
+    }
+}
+
+// Damaged files open and play what decodes, to an end like any other song:
+// the truncated file's header promises 4 s of which half is there; the other
+// has half a second of noise in the middle, skipped.
+TEST_F(EngineFiles, DamagedFilesPlayWhatDecodesToTheEnd)
+{
+    struct Row {
+        const char* name;
+        int minMs, maxMs;
+    };
+    for (const Row row : {Row {"truncated.mp3", 1980, 2040}, Row {"corrupt-middle.mp3", 3300, 3800}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(m_engine->Open(fixture(row.name)));
+        ASSERT_TRUE(m_engine->Play(0));
+        ASSERT_TRUE(waitUntil([&] { return m_engine->GetPosition() == m_engine->GetLength(); }));
+        EXPECT_GE(m_engine->GetLength(), row.minMs);
+        EXPECT_LE(m_engine->GetLength(), row.maxMs);
+    }
+}
+
+// A song longer than the engine decodes ahead: the frames of cbr.mp3 (its
+// Info frame cut off) ten times over, 40 s.
+std::string writeLongSong(const std::string& path)
+{
+    std::ifstream in(fixture("cbr.mp3"), std::ios::binary);
+    std::string frames((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t infoFrame = 417; // 128 kbit/s at 44.1 kHz, no padding bit
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 10; ++i)
+        out.write(frames.data() + infoFrame, std::streamsize(frames.size() - infoFrame));
+    return path;
+}
+
+TEST_F(EngineFiles, AFileTruncatedWhilePlayingEndsThere)
+{
+    const std::string song = writeLongSong(m_dir.file("long.mp3"));
+    ASSERT_TRUE(m_engine->Open(song));
+    const int fullLength = m_engine->GetLength();
+    ASSERT_NEAR(fullLength, 40500, 500);
+    setDiskDelay(2); // some 45 times real time, so the cut comes mid-song
+    setDiskOutput(m_dir.file("heard.raw")); // applies when the device reopens
+    ASSERT_TRUE(m_engine->TogglePause());
+    ASSERT_TRUE(m_engine->Play(0));
+    ASSERT_TRUE(waitUntil([&] { return m_engine->GetPosition() > 1000; }));
+    fs::resize_file(song, fs::file_size(song) / 2);
+    ASSERT_TRUE(waitUntil([&] { return m_engine->GetPosition() == m_engine->GetLength(); }, 20000));
+    EXPECT_LT(m_engine->GetLength(), 30000) << "it ended where the file did";
+}
+
+TEST_F(EngineFiles, AFileDeletedWhilePlayingPlaysOnToItsEnd)
+{
+    const std::string song = writeLongSong(m_dir.file("long.mp3"));
+    ASSERT_TRUE(m_engine->Open(song));
+    ASSERT_TRUE(m_engine->Play(0));
+    fs::remove(song);
+    ASSERT_TRUE(waitUntil([&] { return m_engine->GetPosition() == m_engine->GetLength(); }, 20000));
+    EXPECT_NEAR(m_engine->GetLength(), 40500, 500);
+}
+
+// Without an output the song does not open, and one line on stderr says why.
+TEST_F(EngineFiles, NoAudioOutputFailsOpenWithOneLine)
+{
+    m_engine.reset();
+    struct Row {
+        const char* driver;
+        const char* file;
+    };
+    for (const Row row : {Row {"no-such-driver", ""}, Row {"disk", "/nonexistent/folder/heard.raw"}}) {
+        SCOPED_TRACE(row.driver);
+        setenv("SDL_AUDIODRIVER", row.driver, 1);
+        setDiskOutput(row.file);
+        auto engine = createMediaPlaybackService();
+        testing::internal::CaptureStderr();
+        const bool opened = engine->Open(fixture("song1.mp3"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(engine->GetPosition(), -1);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("audio"), std::string::npos) << said;
+    }
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+}
+
+} // namespace
