@@ -8,7 +8,8 @@ bool FakeMediaPlaybackService::Open(const std::string& path)
     m_open = false;
     m_playing = false;
     m_path.clear();
-    const bool fail = failNextOpen || unopenablePaths.count(path) > 0;
+    // A path that ends in a separator names a folder, never a song.
+    const bool fail = failNextOpen || unopenablePaths.count(path) > 0 || (!path.empty() && path.back() == '/');
     failNextOpen = false;
     if (fail)
         return false;
