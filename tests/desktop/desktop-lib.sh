@@ -98,3 +98,111 @@ tray_window() {
     xwininfo -id "$w" -tree 2>/dev/null | awk -v c="\"$1\"" '$0 ~ "\\(" c " " {print $1; exit}'
   done | head -n1
 }
+
+# song_folder: three short songs in a folder of their own, so the list is
+# known: song1.mp3, song2.mp3, song3.mp3. Its path in songs.
+song_folder() {
+  [ -f "${QY_TEST_DATA:-}/song1.mp3" ] || fail "no test songs in QY_TEST_DATA='${QY_TEST_DATA:-}'"
+  songs=$work/songs
+  mkdir -p "$songs"
+  cp "$QY_TEST_DATA"/song{1,2,3}.mp3 "$songs/"
+}
+
+# write_ini FILE: the player's settings, listing the song folder.
+write_ini() { printf '[配置]\n路径=%s\n路径2=30\n' "$songs" >"$1"; }
+
+# start_player EXECUTABLE: the program copied to a folder of its own with
+# its 目录.ini beside it; waits for its window (in player_window) to show.
+start_player() {
+  song_folder
+  mkdir -p "$work/app"
+  cp "$1" "$work/app/qingyou-player" || fail "cannot copy the player '$1'"
+  write_ini "$work/app/目录.ini"
+  (cd "$work/app" && exec ./qingyou-player) >"$work/player.log" 2>&1 &
+  player_pid=$!
+  started+=("$player_pid")
+  player_window=""
+  local end=$((SECONDS + 15))
+  while [ -z "$player_window" ] && ((SECONDS <= end)); do
+    player_window=$(xdotool search --onlyvisible --pid "$player_pid" --name '^欢迎使用青柚MP3播放器$' 2>/dev/null | head -n1)
+    [ -n "$player_window" ] || sleep 0.1
+  done
+  [ -n "$player_window" ] || fail "the player showed no window: $(cat "$work/player.log")"
+}
+
+# start_player_probe: the player's window in the probe process, printing
+# its state lines to $work/pp.
+start_player_probe() {
+  local probe=${QY_PLAYER_PROBE:-}
+  [ -x "$probe" ] || fail "the player probe was not built (QY_PLAYER_PROBE='$probe')"
+  song_folder
+  write_ini "$work/pp.ini"
+  "$probe" "$work/pp.ini" >"$work/pp" 2>"$work/pp.err" &
+  started+=($!)
+  wait_for "$work/pp" '^state ' 15 || fail "the player probe did not start: $(cat "$work/pp" "$work/pp.err")"
+}
+
+# wait_state EXPECTED [SECONDS]: until the probe's last state line is
+# "state EXPECTED".
+wait_state() {
+  local end=$((SECONDS + ${2:-10}))
+  while ((SECONDS <= end)); do
+    [ "$(lines "$work/pp" state | tail -n1)" = "state $1" ] && return 0
+    sleep 0.05
+  done
+  fail "expected 'state $1', last was '$(lines "$work/pp" state | tail -n1)'"
+}
+
+# mapped WINDOW: whether it is on the screen.
+mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# wait_mapped WINDOW 1|0 [SECONDS]
+wait_mapped() {
+  local end=$((SECONDS + ${3:-10}))
+  while ((SECONDS <= end)); do
+    if mapped "$1"; then [ "$2" = 1 ] && return 0; else [ "$2" = 0 ] && return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# in_taskbar WINDOW: whether the window manager lists it among its clients
+# (what a taskbar shows).
+in_taskbar() {
+  xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -Eo '0x[0-9a-f]+' | grep -qx "$(printf '0x%x' "$1")"
+}
+
+# wm_state WINDOW: Normal, Iconic, or nothing for a withdrawn window.
+wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
+
+# frame WINDOW: "left top width height" of the window with its frame.
+frame() {
+  local info x y w h l r t b
+  info=$(xwininfo -id "$1")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  w=$(sed -n 's/.*Width: *//p' <<<"$info")
+  h=$(sed -n 's/.*Height: *//p' <<<"$info")
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ',')
+  echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
+}
+
+# centred WINDOW: whether its frame stands in the middle of the screen,
+# within two pixels.
+centred() {
+  local x y w h sw sh
+  read -r x y w h < <(frame "$1")
+  read -r sw sh < <(xwininfo -root | sed -n 's/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' ')
+  local dx=$((2 * x + w - sw)) dy=$((2 * y + h - sh))
+  ((dx >= -4 && dx <= 4 && dy >= -4 && dy <= 4))
+}
+
+# wait_centred WINDOW [SECONDS]
+wait_centred() {
+  local end=$((SECONDS + ${2:-5}))
+  while ((SECONDS <= end)); do
+    centred "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}

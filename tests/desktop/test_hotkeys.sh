@@ -103,3 +103,68 @@ QT_QPA_PLATFORM=offscreen start_probe offscreen
   fail "registrations without X: $(lines "$out" registered)"
 kill -0 "$probe_pid" 2>/dev/null || fail "the probe ended without X"
 pass "without X every registration gives 0 and the program runs on"
+stop_started
+
+# The player's own window with the real services, in the player probe:
+# Alt+X and Alt+Z step through the list and name the song while another
+# client has the focus, Num Lock on or off, the window shown or hidden;
+# Alt+C hides and shows it.
+start_player_probe
+wait_for "$work/pp" '^ids 33001 33002 33003$' || fail "the player's hotkey ids: $(head -n1 "$work/pp")"
+wait_state "sel=-1 song= visible=1 winstate=0"
+focus_holder
+xdotool key alt+x
+wait_state "sel=0 song=song1.mp3 visible=1 winstate=0" 20
+xdotool key alt+x
+wait_state "sel=1 song=song2.mp3 visible=1 winstate=0" 20
+xdotool key Num_Lock alt+z Num_Lock
+wait_state "sel=0 song=song1.mp3 visible=1 winstate=0" 20
+pass "Alt+X and Alt+Z change the selection and the song label"
+xdotool key alt+c
+wait_state "sel=0 song=song1.mp3 visible=0 winstate=0"
+xdotool key alt+x
+wait_state "sel=1 song=song2.mp3 visible=0 winstate=0" 20
+xdotool key alt+c
+wait_state "sel=1 song=song2.mp3 visible=1 winstate=0"
+pass "Alt+C hides and shows the window; Alt+X works while it is hidden"
+give_focus "$focus_window"
+count=$(lines "$work/pp" state | wc -l)
+xdotool key alt+shift+x x ctrl+alt+z
+sleep 2
+[ "$(lines "$work/pp" state | wc -l)" = "$count" ] ||
+  fail "keys other than Alt+letter changed the window: $(lines "$work/pp" state | tail -n +$((count + 1)))"
+pass "Alt+Shift+X, X and Ctrl+Alt+Z leave the player as it was"
+stop_started
+
+# The program itself: Alt+C hides its window and shows it again centred on
+# the screen, wherever it had been moved.
+start_player "$1"
+focus_holder
+xdotool windowmove "$player_window" 20 30
+sleep 0.5
+centred "$player_window" && fail "the window could not be moved away from the centre"
+xdotool key alt+c
+wait_mapped "$player_window" 0 || fail "Alt+C did not hide the player's window"
+in_taskbar "$player_window" && fail "the hidden window is still in the taskbar"
+xdotool key alt+c
+wait_mapped "$player_window" 1 || fail "a second Alt+C did not show the window"
+wait_centred "$player_window" || fail "the window came back off centre: $(frame "$player_window")"
+pass "the program's Alt+C hides its window and shows it centred"
+stop_started
+
+# Keys held by another client: the program still starts, and those keys
+# stay with that client.
+out=$work/holder
+start_probe holder
+start_player "$1"
+focus_holder
+xdotool key alt+c
+wait_lines "$out" feedback 1 || fail "the holder lost Alt+C to the player"
+sleep 0.5
+mapped "$player_window" || fail "Alt+C held by another client still hid the player"
+kill -0 "$player_pid" 2>/dev/null || fail "the player ended"
+pass "with the keys held elsewhere the player starts and leaves them to their holder"
+start_player_probe
+wait_for "$work/pp" '^ids ' || fail "the player probe gave no ids"
+[ "$(grep '^ids ' "$work/pp")" = "ids 0 0 0" ] || fail "ids with the keys held elsewhere: $(grep '^ids ' "$work/pp")"
+pass "the player's registrations give 0 while another client holds the keys"
