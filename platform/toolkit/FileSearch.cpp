@@ -92,6 +92,22 @@ QString escapedBadBytes(const QByteArray& bytes)
     return text;
 }
 
+// The name upper-cased, as NTFS compares names. Most names are ASCII, and
+// for them a plain loop is several times faster than QString::toUpper.
+QString sortKey(const QString& text)
+{
+    QString key = text;
+    char16_t* p = reinterpret_cast<char16_t*>(key.data());
+    char16_t* const end = p + key.size();
+    for (; p != end; ++p) {
+        if (*p >= 0x80)
+            return text.toUpper();
+        if (*p >= u'a' && *p <= u'z')
+            *p -= u'a' - u'A';
+    }
+    return key;
+}
+
 } // namespace
 
 QString ReadableFileName(const QByteArray& bytes)
@@ -138,7 +154,7 @@ FoundName FileSearch::FindFirst(const QByteArray& folder, const QString& suffix)
         // Upper case, compared by UTF-16 code unit, is how NTFS orders the
         // names of a folder; equal keys fall back on the bytes, so the order
         // never depends on the order of the folder's entries on disk.
-        entries.push_back({name.text.toUpper(), std::move(name)});
+        entries.push_back({sortKey(name.text), std::move(name)});
     }
     // A read error part-way ends the search with the names read so far.
     ::closedir(dir);
