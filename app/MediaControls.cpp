@@ -1,0 +1,188 @@
+#include "app/MediaControls.h"
+
+#include "app/PlayerApp.h"
+#include "platform/toolkit/controls/ListBox.h"
+#include "platform/toolkit/controls/MainWindow.h"
+#include "platform/toolkit/controls/MediaControl.h"
+#include "platform/toolkit/controls/ScrollBar.h"
+#include "platform/toolkit/controls/Slider.h"
+#include "platform/toolkit/controls/TransparentLabel.h"
+#include "platform/toolkit/dbus/MprisService.h"
+#include "player/Player.h"
+
+#include <QFile>
+
+MediaControls::MediaControls(PlayerApp& app)
+    : m_player(app.player()),
+      m_window(app.window()),
+      m_list(app.built().control<ListBox>(QStringLiteral("列表框1"))),
+      m_songLabel(app.built().control<TransparentLabel>(QStringLiteral("透明标签_歌曲名称"))),
+      m_modeLabel(app.built().control<TransparentLabel>(QStringLiteral("透明标签_模式"))),
+      m_progress(app.built().control<Slider>(QStringLiteral("滑块条1"))),
+      m_volume(app.built().control<ScrollBar>(QStringLiteral("横向滚动条1"))),
+      m_media(app.built().control<MediaControl>(QStringLiteral("媒体播放1")))
+{
+    if (!alive())
+        return;
+    m_service = std::make_unique<MprisService>(*this, QStringLiteral("青柚MP3播放器"), QStringLiteral("cn.qingyou.Player"));
+    // Without a session bus the player runs as it always did.
+    if (!m_service->start(QStringLiteral("qingyou_player")))
+        m_service.reset();
+}
+
+MediaControls::~MediaControls() = default;
+
+bool MediaControls::alive() const
+{
+    return m_window && m_list && m_songLabel && m_modeLabel && m_progress && m_volume && m_media;
+}
+
+bool MediaControls::isPlaying() const
+{
+    MediaPlaybackService& media = m_media->service();
+    const int position = media.GetPosition();
+    return position >= 0 && !media.IsPaused() && position < media.GetLength();
+}
+
+// The media control does not say which file it holds; the player names the
+// song it opens on the song label, so the file is the listed item of that
+// name, or, when the list no longer holds it, that name in the song folder.
+QString MediaControls::openFile() const
+{
+    const QString title = m_songLabel->caption();
+    for (int i = 0; i < m_list->GetListItemCount(); ++i) {
+        if (m_list->GetListItemText(i) == title)
+            return QFile::decodeName(QByteArray::fromStdString(m_player.SongPath(i)));
+    }
+    return m_player.SongFolder + QLatin1Char('/') + title;
+}
+
+MediaControlsTarget::State MediaControls::state() const
+{
+    State state;
+    if (!alive())
+        return state;
+    MediaPlaybackService& media = m_media->service();
+    const int position = media.GetPosition();
+    const int length = media.GetLength();
+    const QString mode = m_modeLabel->caption().left(2);
+    state.volume = m_volume->position();
+    state.loop = mode == QStringLiteral("单曲")   ? Loop::Track
+                 : mode == QStringLiteral("列表") ? Loop::Playlist
+                                                  : Loop::None;
+    state.canGoNext = state.canGoPrevious = m_list->GetListItemCount() > 0;
+    state.canPlay = position >= 0 || m_list->selection() >= 0;
+    if (position < 0) {
+        m_stoppedFile.clear();
+        return state;
+    }
+    state.title = m_songLabel->caption();
+    state.filePath = openFile();
+    state.lengthMs = length;
+    state.positionMs = position;
+    if (!media.IsPaused() || state.filePath != m_stoppedFile)
+        m_stoppedFile.clear();
+    if (media.IsPaused())
+        state.playback = m_stoppedFile.isEmpty() ? Playback::Paused : Playback::Stopped;
+    else
+        state.playback = position < length ? Playback::Playing : Playback::Stopped;
+    return state;
+}
+
+void MediaControls::next()
+{
+    if (alive())
+        m_player.PlayNextSong();
+}
+
+void MediaControls::previous()
+{
+    if (alive())
+        m_player.PlayPreviousSong();
+}
+
+void MediaControls::playPause()
+{
+    if (alive())
+        m_player.TogglePausePlayback();
+}
+
+void MediaControls::play()
+{
+    if (!alive() || isPlaying())
+        return;
+    MediaPlaybackService& media = m_media->service();
+    if (media.GetPosition() >= 0 && media.IsPaused())
+        m_player.ResumePlayback();
+    else
+        m_player.PlayCurrentSong();
+}
+
+void MediaControls::pause()
+{
+    if (alive() && isPlaying())
+        m_player.TogglePausePlayback();
+}
+
+void MediaControls::stop()
+{
+    if (!alive())
+        return;
+    MediaPlaybackService& media = m_media->service();
+    if (media.GetPosition() < 0)
+        return;
+    // Back to the very start (the slider cannot go below 1 s), then paused
+    // there as the pause button pauses.
+    media.Play(0);
+    m_player.TogglePausePlayback();
+    m_stoppedFile = openFile();
+}
+
+void MediaControls::seekTo(qint64 positionMs)
+{
+    if (!alive())
+        return;
+    // As a seek with the slider: whole seconds, held within its range.
+    m_progress->setPosition(int(positionMs / 1000));
+    m_player.OnProgressSeek();
+}
+
+void MediaControls::setVolume(int level)
+{
+    if (!alive() || m_volume->position() == level)
+        return;
+    // As if the user had moved the bar: OnVolumeChanged applies and stores it.
+    m_volume->setPosition(level);
+    m_player.OnVolumeChanged();
+}
+
+void MediaControls::setLoop(Loop loop)
+{
+    if (!alive())
+        return;
+    switch (loop) {
+    case Loop::Track: m_player.SelectSingleLoopMode(); break;
+    case Loop::Playlist: m_player.SelectListLoopMode(); break;
+    case Loop::None: m_player.SelectSequentialMode(); break;
+    }
+}
+
+void MediaControls::raise()
+{
+    if (!alive())
+        return;
+    if (!m_window->isVisible()) {
+        m_player.ToggleMainWindow();
+        return;
+    }
+    if (m_window->state() == 2)
+        m_window->setState(0);
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void MediaControls::quit()
+{
+    if (alive())
+        m_player.ExitPlayer();
+}
