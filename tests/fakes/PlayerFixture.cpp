@@ -2,6 +2,7 @@
 
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
+#include "platform/toolkit/controls/MediaControl.h"
 #include "platform/toolkit/controls/ScrollBar.h"
 #include "platform/toolkit/controls/Slider.h"
 #include "platform/toolkit/controls/Timer.h"
@@ -9,7 +10,7 @@
 
 #include <QFile>
 
-PlayerFixture::PlayerFixture(bool start)
+PlayerFixture::PlayerFixture(bool start, Media media) : m_kind(media)
 {
     build(start);
 }
@@ -25,7 +26,9 @@ void PlayerFixture::build(bool start)
     m_hotkeys = hotkeys.get();
     options.dialogs = std::move(dialogs);
     options.hotkeys = std::move(hotkeys);
-    options.makeMediaService = [this] {
+    options.makeMediaService = [this]() -> std::unique_ptr<MediaPlaybackService> {
+        if (m_kind == Media::Engine)
+            return createMediaPlaybackService();
         auto media = std::make_unique<FakeMediaPlaybackService>();
         m_media = media.get();
         return media;
@@ -43,6 +46,11 @@ void PlayerFixture::build(bool start)
 void PlayerFixture::restart()
 {
     build(true);
+}
+
+MediaPlaybackService& PlayerFixture::service()
+{
+    return m_app->built().control<MediaControl>(QStringLiteral("媒体播放1"))->service();
 }
 
 QString PlayerFixture::iniPath() const

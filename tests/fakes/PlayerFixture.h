@@ -18,8 +18,11 @@ class TransparentLabel;
 // a temporary program folder that holds the settings file.
 class PlayerFixture {
 public:
+    enum class Media { Fake, Engine };
+
     // start: raise the build's events (OnWindowCreated) and show the window.
-    explicit PlayerFixture(bool start = true);
+    // Media::Engine plays through the real engine instead of the fake.
+    explicit PlayerFixture(bool start = true, Media media = Media::Fake);
     ~PlayerFixture();
 
     // Builds and starts again over the same settings file, as a restart does.
@@ -33,7 +36,10 @@ public:
     PlayerApp& app() { return *m_app; }
     Player& player() { return m_app->player(); }
     MainWindow* window() { return m_app->window(); }
+    // The fake, with Media::Fake only.
     FakeMediaPlaybackService& media() { return *m_media; }
+    // The service of the window's media-playback control, fake or real.
+    MediaPlaybackService& service();
     FakeDialogs& dialogs() { return *m_dialogs; }
     FakeHotkeys& hotkeys() { return *m_hotkeys; }
 
@@ -52,6 +58,7 @@ public:
 private:
     void build(bool start);
 
+    Media m_kind;
     std::unique_ptr<PlayerApp> m_app;
     FakeMediaPlaybackService* m_media = nullptr;
     FakeDialogs* m_dialogs = nullptr;
