@@ -128,6 +128,11 @@ start_player() {
     [ -n "$player_window" ] || sleep 0.1
   done
   [ -n "$player_window" ] || fail "the player showed no window: $(cat "$work/player.log")"
+  # The program asks to be activated once it is mapped, and fits its frame
+  # a quarter of a second later; a window manager that gets the activation
+  # after a test's minimise would restore the window.
+  while [ "$(xdotool getactivewindow 2>/dev/null)" != "$player_window" ] && ((SECONDS <= end)); do sleep 0.05; done
+  sleep 0.5
 }
 
 # start_player_probe: the player's window in the probe process, printing
