@@ -90,13 +90,24 @@ give_focus() {
   fail "window $1 did not get the keyboard focus"
 }
 
-# tray_window CLASS: the icon window of that class docked in trayer's
-# panel; empty when there is none.
+# tray_window CLASS: the icon window of that class (or instance) docked in
+# trayer's panel; empty when there is none.
 tray_window() {
   local w
   for w in $(xdotool search --class trayer 2>/dev/null); do
-    xwininfo -id "$w" -tree 2>/dev/null | awk -v c="\"$1\"" '$0 ~ "\\(" c " " {print $1; exit}'
+    xwininfo -id "$w" -tree 2>/dev/null | grep -F "(" | grep -F "\"$1\"" | awk '{print $1}'
   done | head -n1
+}
+
+# wait_tray_window CLASS: the same, waiting up to 5 seconds; in icon.
+wait_tray_window() {
+  icon=""
+  local end=$((SECONDS + 5))
+  while [ -z "$icon" ] && ((SECONDS <= end)); do
+    icon=$(tray_window "$1")
+    [ -n "$icon" ] || sleep 0.1
+  done
+  [ -n "$icon" ] || fail "no tray icon of $1 docked in trayer: $(xwininfo -root -tree | grep -i -e trayer -e "$1")"
 }
 
 # song_folder: three short songs in a folder of their own, so the list is

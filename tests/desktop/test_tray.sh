@@ -28,13 +28,7 @@ out=$work/tray
 start_probe tray --tray --keys C
 pid=$probe_pid
 [ "$(lines "$out" tray-available)" = "tray-available 1" ] || fail "trayer is running but no tray was seen: $(cat "$out")"
-icon=""
-for _ in $(seq 50); do
-  icon=$(tray_window hotkey_probe)
-  [ -n "$icon" ] && break
-  sleep 0.1
-done
-[ -n "$icon" ] || fail "the icon did not dock in trayer: $(xwininfo -root -tree | grep -i -e trayer -e probe)"
+wait_tray_window hotkey_probe
 pass "icon docked in the tray ($icon)"
 
 xdotool mousemove --window "$icon" 8 8
@@ -64,6 +58,60 @@ sleep 0.5
 visible_after=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' ')
 [ "$visible_after" = "$visible_before" ] || fail "a window (a menu?) appeared on the right click: $visible_before -> $visible_after"
 pass "a right click is operation 3 and opens no menu; the middle button reports nothing"
+stop_started
+
+# The player's window in the player probe: a click hides it and the next
+# shows it, a double click toggles twice and leaves it shown, a right click
+# changes nothing and opens no menu.
+start_player_probe
+wait_state "sel=-1 song= visible=1 winstate=0"
+wait_tray_window qingyou-player
+pid=${started[-1]}
+xdotool mousemove --window "$icon" 8 8
+apart
+xdotool click 1
+wait_state "sel=-1 song= visible=0 winstate=0"
+apart
+xdotool click 1
+wait_state "sel=-1 song= visible=1 winstate=0"
+pass "tray clicks hide and show the player's window"
+count=$(lines "$work/pp" state | wc -l)
+apart
+xdotool click --repeat 2 --delay 80 1
+wait_lines "$work/pp" state $((count + 2)) || fail "a double click did not toggle twice: $(lines "$work/pp" state | tail -n +$((count + 1)))"
+sleep 0.5
+[ "$(lines "$work/pp" state | tail -n +$((count + 1)) | cut -d' ' -f4)" = "$(printf 'visible=0\nvisible=1')" ] ||
+  fail "a double click should hide and show once: $(lines "$work/pp" state | tail -n +$((count + 1)))"
+pass "a double click toggles twice and leaves the window shown"
+count=$(lines "$work/pp" state | wc -l)
+visible_before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' ')
+apart
+xdotool click 3
+sleep 1
+[ "$(lines "$work/pp" state | wc -l)" = "$count" ] || fail "a right click changed the window: $(lines "$work/pp" state | tail -n1)"
+visible_after=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' ')
+[ "$visible_after" = "$visible_before" ] || fail "a window (a menu?) appeared on the right click: $visible_before -> $visible_after"
+pass "a right click on the player's icon does nothing and opens no menu"
+stop_started
+
+# The program itself: a click hides its window without minimising it, the
+# next brings it back centred wherever it had been moved.
+start_player "$1"
+wait_tray_window qingyou-player
+xdotool windowmove "$player_window" 20 30
+sleep 0.5
+xdotool mousemove --window "$icon" 8 8 click 1
+wait_mapped "$player_window" 0 || fail "a tray click did not hide the program's window"
+[ "$(wm_state "$player_window")" != Iconic ] || fail "a tray click minimised the window instead of hiding it"
+apart
+xdotool click 1
+wait_mapped "$player_window" 1 || fail "a second tray click did not show the window"
+wait_centred "$player_window" || fail "the window came back off centre: $(frame "$player_window")"
+apart
+xdotool click --repeat 2 --delay 80 1
+sleep 1
+mapped "$player_window" || fail "a double click left the program's window hidden"
+pass "the program's tray icon hides and shows its window centred; a double click leaves it shown"
 stop_started
 
 QY_NO_TRAY=1 "$QY_SOURCE_DIR/scripts/desktop-session" "$0" "$@"
