@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# What `cmake --install` puts in place, in a prefix of the test's own: the
+# program, a desktop entry and AppStream metadata that the desktop's own
+# validators accept, and the program icon's five images in the hicolor
+# theme; then the player started the way a desktop starts it from its entry.
+set -u
+. "$(dirname "$0")/desktop-lib.sh"
+
+player=$1
+[ -x "$player" ] || fail "no player at '$player'"
+for tool in desktop-file-validate appstreamcli file compare xprop; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+# The build folder is the one whose cache lies above the executable.
+build=$(dirname "$player")
+while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
+[ -f "$build/CMakeCache.txt" ] || fail "no build folder above $player"
+
+id=cn.qingyou.Player
+prefix=$work/prefix
+cmake --build "$build" --target qy_theme_icons >"$work/build.log" 2>&1 || fail "the theme icons were not made: $(tail -5 "$work/build.log")"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed: $(tail -5 "$work/install.log")"
+
+cmp -s "$prefix/bin/qingyou-player" "$player" || fail "bin/qingyou-player is not the program built"
+[ -x "$prefix/bin/qingyou-player" ] || fail "bin/qingyou-player is not executable"
+pass "the program is in bin/"
+
+entry=$prefix/share/applications/$id.desktop
+[ -f "$entry" ] || fail "no desktop entry at share/applications/$id.desktop"
+out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate has remarks: $out"
+value() { sed -n "s/^$1=//p" "$entry"; }
+expect_key() {
+  [ "$(value "$1")" = "$2" ] || fail "desktop entry: $1 is '$(value "$1")', not '$2'"
+}
+expect_key Type Application
+expect_key Name 青柚MP3播放器
+expect_key Comment 免费版
+expect_key Icon "$id"
+expect_key Categories "AudioVideo;Audio;Player;"
+expect_key Exec qingyou-player
+pass "the desktop entry is valid: name, comment, icon, categories, Exec without arguments"
+
+info=$prefix/share/metainfo/$id.metainfo.xml
+[ -f "$info" ] || fail "no AppStream metadata at share/metainfo/$id.metainfo.xml"
+out=$(appstreamcli validate --no-net "$info" 2>&1) || fail "appstreamcli validate: $out"
+grep -q "<id>$id</id>" "$info" || fail "the metadata's id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$info" || fail "the metadata does not launch $id.desktop"
+grep -q '<release version="1.0.0.0"' "$info" || fail "the metadata has no release 1.0.0.0"
+pass "the AppStream metadata is valid and names release 1.0.0.0"
+
+# Each theme image is the program icon's image of that size, as another
+# decoder (ImageMagick) reads the ICO file; the premultiplied alpha of the
+# program's icon costs at most a step of a colour channel at soft edges.
+ico=$QY_SOURCE_DIR/ui/skin/program.ico
+index=0
+for size in 128 64 48 32 16; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+  [ -f "$png" ] || fail "no ${size}x${size} icon in the hicolor theme"
+  file "$png" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" || fail "$png: $(file -b "$png")"
+  differ=$(compare -metric AE -fuzz 1% "$ico[$index]" "$png" null: 2>&1)
+  [ "$differ" = 0 ] || fail "the ${size}x${size} theme icon differs from the program icon in $differ pixels"
+  index=$((index + 1))
+done
+pass "the five sizes of the program icon are in the hicolor theme"
+
+# Started as a desktop starts the entry: its Exec line, found on PATH.
+dir=$work/home-run
+mkdir -p "$dir"
+(cd "$dir" && PATH="$prefix/bin:$PATH" exec $(value Exec)) >"$work/run.log" 2>&1 &
+run_pid=$!
+started+=("$run_pid")
+wid=$(find_window '^欢迎使用青柚MP3播放器$') || fail "the installed player showed no window: $(cat "$work/run.log")"
+xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (128 x 128)" || fail "the window carries no 128 x 128 icon"
+class=$(xprop -id "$wid" WM_CLASS)
+pass "the installed player starts from its entry's Exec line ($class)"
+give_focus "$wid"
+xdotool key Escape
+for _ in $(seq 100); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$run_pid" 2>/dev/null && fail "the installed player did not end on Esc"
+wait "$run_pid" || fail "the installed player ended with code $?"
+pass "and ends with code 0"
