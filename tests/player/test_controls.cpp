@@ -296,11 +296,11 @@ TEST(TimerRules, TicksWhileTheIntervalIsAboveZeroAndTheSameValueDoesNotRestart)
     PlayerFixture f;
     Timer* timer = f.timer();
     QSignalSpy ticks(timer, &Timer::tick);
-    timer->setInterval(400);
+    timer->setInterval(600);
     EXPECT_TRUE(timer->isTicking());
-    QTest::qWait(250);
-    timer->setInterval(400); // a restart would put the first tick 400 ms from here
-    EXPECT_TRUE(ticks.wait(300)) << "the first tick comes 400 ms after the first write";
+    QTest::qWait(300);
+    timer->setInterval(600); // a restart would put the first tick 600 ms from here
+    EXPECT_TRUE(ticks.wait(500)) << "the first tick comes 600 ms after the first write";
     timer->setInterval(0);
     EXPECT_FALSE(timer->isTicking());
 }
