@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
 
 using namespace HotkeysMatch;
 
@@ -21,6 +24,11 @@ struct MatchRow {
     std::uint16_t locks;
     bool matches;
 };
+
+void PrintTo(const MatchRow& row, std::ostream* os)
+{
+    *os << row.what;
+}
 
 class HotkeyMatch : public ::testing::TestWithParam<MatchRow> {};
 
@@ -46,7 +54,21 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchRow{"Ctrl+Alt+X", KeyX, Mod1Mask | ControlMask, UsualLocks, false},
                       MatchRow{"Alt+Super+X", KeyX, Mod1Mask | Mod4Mask, UsualLocks, false},
                       MatchRow{"Mod2 is no lock on this map", KeyX, Mod1Mask | Mod2Mask, LockMask, false},
-                      MatchRow{"Alt+Z", KeyZ, Mod1Mask, UsualLocks, false}));
+                      MatchRow{"Alt+Z", KeyZ, Mod1Mask, UsualLocks, false}),
+    [](const ::testing::TestParamInfo<MatchRow>& info) {
+        // The row's words as a test name: letters and digits only.
+        std::string name;
+        bool upper = true;
+        for (const char* c = info.param.what; *c; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c))) {
+                name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+                upper = false;
+            } else {
+                upper = true;
+            }
+        }
+        return name;
+    });
 
 // A modifier map with two keycodes per modifier, Shift row first.
 std::vector<std::uint8_t> mapWith(int modifier, std::uint8_t keycode)
