@@ -34,11 +34,13 @@ MediaEngine::MediaEngine()
     m_audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!m_audioReady)
         m_audioError = SDL_GetError();
+    m_closer = std::make_unique<DeviceCloser>();
 }
 
 MediaEngine::~MediaEngine()
 {
     closeSong();
+    m_closer.reset();
     if (m_audioReady)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -164,7 +166,7 @@ bool MediaEngine::openDevice()
 void MediaEngine::closeDevice()
 {
     if (m_device != 0)
-        SDL_CloseAudioDevice(m_device);
+        m_closer->close(m_device);
     m_device = 0;
 }
 

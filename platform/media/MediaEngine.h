@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/DeviceCloser.h"
 #include "platform/media/MediaPlaybackService.h"
 #include "platform/media/SongStream.h"
 
@@ -51,9 +52,13 @@ private:
     int m_left = 100;         // volume last applied, kept across songs
     int m_right = 100;
 
-    // Set and reset by the GUI thread only while no device is open, so the
-    // callback always sees the song it was opened for.
+    // Set and reset by the GUI thread only while no device is open or every
+    // open one is paused for good, so the callback always sees the song it
+    // was opened for.
     std::unique_ptr<SongStream> m_song;
+
+    // GUI thread only; gone before the audio subsystem is shut down.
+    std::unique_ptr<DeviceCloser> m_closer;
 
     // Written by the GUI thread, read by the audio callback.
     std::atomic<int> m_gainLeft;

@@ -128,9 +128,15 @@ TEST_F(EngineSound, NothingIsHeardWhilePausedAndResumeGoesOnFromThere)
     ASSERT_TRUE(m_engine->TogglePause());
     const int pausedAt = m_engine->GetPosition();
     ASSERT_LT(pausedAt, m_engine->GetLength());
-    const auto heardBefore = std::filesystem::file_size(before);
+    // The device may finish the buffer it was writing, in silence; then it
+    // closes and the output stays as it is.
+    const size_t framesAtPause = std::filesystem::file_size(before) / 4;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Pcm heardBefore = readDiskOutput(before, ref.rate);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(std::filesystem::file_size(before), heardBefore);
+    EXPECT_EQ(std::filesystem::file_size(before), heardBefore.frames() * 4) << "the device was closed";
+    for (size_t i = framesAtPause; i < heardBefore.frames(); ++i)
+        ASSERT_EQ(heardBefore.at(i, 0) | heardBefore.at(i, 1), 0) << "heard while paused, frame " << i;
     EXPECT_EQ(m_engine->GetPosition(), pausedAt);
 
     setDiskDelay(0);
@@ -171,9 +177,11 @@ TEST_F(EngineSound, ThePositionStaysAtTheLengthAfterTheEnd)
     ASSERT_TRUE(m_engine->Open(fixture("song1.mp3")));
     ASSERT_TRUE(m_engine->Play(1500));
     ASSERT_TRUE(waitUntil([&] { return m_engine->GetPosition() == m_engine->GetLength(); }));
+    // A device left open would go on writing silence, fast on this driver.
     const std::string output = m_dir.file("heard.raw");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto heard = std::filesystem::file_size(output);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(m_engine->GetPosition(), 2000);
     EXPECT_EQ(m_engine->GetLength(), 2000);
     EXPECT_EQ(std::filesystem::file_size(output), heard) << "the device closes after the end";
