@@ -2,11 +2,13 @@
 // tray icon through the program's own services and prints what they report,
 // one line each, so that a script can drive it with xdotool and read back.
 //
-//   hotkey_probe [--keys CXZ] [--show] [--tray] [--hold-variant KEY]
+//   hotkey_probe [--keys CXZ] [--show] [--end-owner] [--tray] [--hold-variant KEY]
 //
 // --keys: the letters to register with Alt, in order (default CXZ); prints
 //   "registered <letter> <id>" for each, then "ready".
 // --show: shows the owner window, titled "qy-probe-window".
+// --end-owner: destroys the owner window after the first feedback and
+//   prints "owner-ended"; the receiver lives on.
 // --tray: shows a tray icon and prints "tray <operation>" for each report,
 //   and "tray-available <0|1>" once the icon was added.
 // --hold-variant KEY: instead, grabs only Alt+Caps Lock+Num Lock+KEY itself,
@@ -22,6 +24,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +33,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 
 namespace {
@@ -45,7 +49,13 @@ public:
     void RaiseFeedback(int first, int second) override
     {
         say(QStringLiteral("feedback %1 %2").arg(first).arg(second));
+        if (afterFirst) {
+            afterFirst();
+            afterFirst = nullptr;
+        }
     }
+
+    std::function<void()> afterFirst;
 };
 
 // Installed after the hotkey service, so it sees each root key press first
@@ -108,6 +118,7 @@ int main(int argc, char** argv)
     QString keys = QStringLiteral("CXZ");
     bool tray = false;
     bool show = false;
+    bool endOwner = false;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--keys") && i + 1 < args.size())
             keys = args[++i];
@@ -115,23 +126,30 @@ int main(int argc, char** argv)
             tray = true;
         else if (args[i] == QLatin1String("--show"))
             show = true;
+        else if (args[i] == QLatin1String("--end-owner"))
+            endOwner = true;
         else if (args[i] == QLatin1String("--hold-variant") && i + 1 < args.size())
             return holdVariant(args[++i].at(0).toLatin1());
     }
 
-    QWidget owner;
+    QPointer<QWidget> owner = new QWidget;
     PrintingReceiver receiver;
+    if (endOwner)
+        receiver.afterFirst = [&owner] {
+            delete owner;
+            say(QStringLiteral("owner-ended"));
+        };
     std::unique_ptr<HotkeyService> hotkeys = createHotkeyService();
     for (QChar letter : keys) {
-        const int id = hotkeys->RegisterHotkey(&owner, &receiver, HotkeyAlt, letter.unicode());
+        const int id = hotkeys->RegisterHotkey(owner, &receiver, HotkeyAlt, letter.unicode());
         say(QStringLiteral("registered %1 %2").arg(letter).arg(id));
     }
     PressPrinter pressPrinter;
     app.installNativeEventFilter(&pressPrinter);
     if (show) {
-        owner.setWindowTitle(QStringLiteral("qy-probe-window"));
-        owner.resize(200, 100);
-        owner.show();
+        owner->setWindowTitle(QStringLiteral("qy-probe-window"));
+        owner->resize(200, 100);
+        owner->show();
     }
 
     TrayIcon trayIcon;
@@ -142,5 +160,7 @@ int main(int argc, char** argv)
         say(QStringLiteral("tray-available %1").arg(TrayIcon::isSystemTrayAvailable() ? 1 : 0));
     }
     say(QStringLiteral("ready"));
-    return app.exec();
+    const int status = app.exec();
+    delete owner;
+    return status;
 }

@@ -84,6 +84,22 @@ wait_lines "$out3" feedback 1 || fail "Alt+X did not reach the third client"
 pass "a partly held key fails, gives its other grabs back, and ids go on per call"
 stop_started
 
+# Keys go with their owner: once it is destroyed its receiver hears no
+# more, and another client can take the keys.
+focus_holder
+out=$work/ending
+start_probe ending --keys X --end-owner
+xdotool key alt+x
+wait_for "$out" '^owner-ended$' || fail "the owner was not ended: $(cat "$out")"
+out4=$work/after
+start_probe after --keys X
+[ "$(lines "$out4" registered)" = "registered X 33001" ] || fail "the ended owner's keys were not given back"
+xdotool key alt+x
+wait_lines "$out4" feedback 1 || fail "Alt+X did not reach the new holder"
+[ "$(lines "$out" feedback)" = "feedback 33001 0" ] || fail "the ended owner's receiver heard more: $(lines "$out" feedback)"
+pass "an owner's keys end with it and are free for others"
+stop_started
+
 # While a window of the registering program itself has the focus.
 out=$work/own
 start_probe own --show
