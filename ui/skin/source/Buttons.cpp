@@ -144,13 +144,15 @@ IconImage nextHover()
     return finish(c, 32);
 }
 
-// A loudspeaker facing right: a box and the cone that widens from it.
+// A loudspeaker facing right: a box and the cone that widens from it, with
+// a dark outline so that it holds its own beside the discs.
 void drawSpeaker(Canvas& c)
 {
-    const Shape speaker = either({box(1.2, 6, 5.2, 12), polygon({{4.6, 6}, {10, 1.8}, {10, 16.2}, {4.6, 12}})});
-    c.fill(moved(speaker, 0.5, 0.5), rgb(0x3C4248, 0.35));
-    c.fill(speaker, linear({0, 2}, rgb(0xA3AAB1), {0, 16}, rgb(0x4D545B)));
-    c.fill(box(1.2, 6, 5.2, 7), rgb(0xD8DDE2, 0.6));
+    const Shape body = either({box(1.3, 6.2, 5.2, 11.8), polygon({{4.6, 6.2}, {10.2, 1.6}, {10.2, 16.4}, {4.6, 11.8}})});
+    c.fill(moved(grown(body, 0.8), 0.4, 0.5), rgb(0x30363C, 0.25));
+    c.fill(grown(body, 0.8), rgb(0x474E55));
+    c.fill(body, linear({2, 2}, rgb(0xD3D8DD), {9, 16}, rgb(0x7B838B)));
+    c.fill(both(body, box(0, 0, 18, 8)), rgb(0xFFFFFF, 0.25));
 }
 
 IconImage muteNormal()

@@ -74,6 +74,20 @@ Shape moved(Shape a, double dx, double dy)
     return [=](double x, double y) { return a(x - dx, y - dy); };
 }
 
+Shape grown(Shape a, double by)
+{
+    return [=](double x, double y) {
+        if (a(x, y))
+            return true;
+        for (int i = 0; i < 16; ++i) {
+            const double angle = i * 3.14159265358979323846 / 8;
+            if (a(x + by * std::cos(angle), y + by * std::sin(angle)))
+                return true;
+        }
+        return false;
+    };
+}
+
 Paint solid(Rgba colour)
 {
     return [=](double, double) { return colour; };

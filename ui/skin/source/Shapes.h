@@ -27,6 +27,8 @@ Shape both(Shape a, Shape b);
 Shape either(std::initializer_list<Shape> shapes);
 Shape without(Shape a, Shape b);
 Shape moved(Shape a, double dx, double dy);
+// The shape widened by about `by` in every direction, for outlines.
+Shape grown(Shape a, double by);
 
 Paint solid(Rgba colour);
 // From one colour at `from` to another at `to`, constant across the line.
