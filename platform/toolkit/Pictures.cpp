@@ -3,7 +3,6 @@
 #include <QPixmap>
 #include <QtEndian>
 
-#include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <optional>
@@ -184,13 +183,13 @@ std::optional<QImage> decodeIconImage(const QByteArray& data, int index)
     return decodeIconBitmap(p + offset, length);
 }
 
-std::vector<QImage> decodeIco(const QByteArray& data, int limit)
+std::vector<QImage> decodeIco(const QByteArray& data)
 {
     std::vector<QImage> images;
     if (!isIco(data))
         return images;
     const int count = readU16(reinterpret_cast<const uchar*>(data.constData()) + 4);
-    for (int i = 0; i < count && int(images.size()) < limit; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (auto image = decodeIconImage(data, i))
             images.push_back(*image);
     }
@@ -219,10 +218,10 @@ QImage DecodeJpeg(const QByteArray& data)
 
 QImage IconToBitmap(const QByteArray& data)
 {
-    const std::vector<QImage> images = decodeIco(data, 1);
-    if (images.empty())
+    const std::optional<QImage> first = isIco(data) ? decodeIconImage(data, 0) : std::nullopt;
+    if (!first)
         return {};
-    const QImage& icon = images.front();
+    const QImage& icon = *first;
     // The blend is done here, not by QPainter, so that its rounding is fixed:
     // whether a pixel comes out exactly white decides a button's shape.
     QImage bitmap(icon.size(), QImage::Format_RGB32);
@@ -240,7 +239,7 @@ QImage IconToBitmap(const QByteArray& data)
 QIcon IconFromIco(const QByteArray& data)
 {
     QIcon icon;
-    for (const QImage& image : decodeIco(data, INT_MAX))
+    for (const QImage& image : decodeIco(data))
         icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }

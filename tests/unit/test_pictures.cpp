@@ -127,6 +127,37 @@ TEST(IconToBitmap, ThirtyTwoBitsWithoutAlphaUseTheMask)
     EXPECT_EQ(bitmap.pixel(1, 0), qRgb(255, 255, 255));
 }
 
+// A 4-bit image: two pixels a row, each a palette index in one nibble.
+TEST(IconToBitmap, ReadsPaletteImages)
+{
+    QByteArray image;
+    put32(image, 40);
+    put32(image, 3);
+    put32(image, 2 * 1);
+    put16(image, 1);
+    put16(image, 4);
+    for (int i = 0; i < 6; ++i)
+        put32(image, 0);
+    for (int i = 0; i < 16; ++i)
+        put32(image, i == 1 ? 0x00C81E14 : i == 2 ? 0x0014C81E : 0); // 0x00RRGGBB read as B, G, R, 0
+    image += QByteArray("\x12\x10\0\0", 4);                       // indices 1, 2, 1
+    image += QByteArray("\x20\0\0\0", 4);                         // the third pixel is masked
+    QByteArray file;
+    put16(file, 0);
+    put16(file, 1);
+    put16(file, 1);
+    file.append(char(3)).append(char(1)).append('\0').append('\0');
+    put16(file, 1);
+    put16(file, 4);
+    put32(file, image.size());
+    put32(file, 22);
+    const QImage bitmap = IconToBitmap(file + image);
+    ASSERT_EQ(bitmap.size(), QSize(3, 1));
+    EXPECT_EQ(bitmap.pixel(0, 0), qRgb(200, 30, 20));
+    EXPECT_EQ(bitmap.pixel(1, 0), qRgb(20, 200, 30));
+    EXPECT_EQ(bitmap.pixel(2, 0), qRgb(255, 255, 255));
+}
+
 TEST(IconToBitmap, ReadsPngImagesToo)
 {
     QImage source(3, 2, QImage::Format_ARGB32);
