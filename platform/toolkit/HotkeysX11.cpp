@@ -46,7 +46,8 @@ public:
     ~X11Hotkeys() override
     {
         // Without the application the connection is closed, and with it
-        // every grab it held.
+        // every grab it held; the keysym table is left, as freeing it may
+        // still use the connection.
         if (!qGuiApp)
             return;
         qGuiApp->removeNativeEventFilter(this);
