@@ -1,6 +1,8 @@
 #include "Formats.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <fstream>
 
@@ -152,7 +154,10 @@ std::vector<unsigned char> encodeJpeg(int width, int height, const std::vector<P
             return {};
         std::vector<unsigned char> comment = {0xFF, 0xFE, (unsigned char)((text + 2) >> 8),
                                               (unsigned char)((text + 2) & 0xFF)};
-        comment.resize(comment.size() + text, ' ');
+        // A short note of where the picture comes from, padded with spaces.
+        const std::string note = "drawn by the skin's drawing program";
+        comment.insert(comment.end(), note.begin(), note.begin() + std::min(note.size(), text));
+        comment.resize(4 + text, ' ');
         // Right after the start-of-image marker and the JFIF segment, which
         // has to come first.
         const std::size_t jfifEnd = 2 + 2 + ((jpeg[4] << 8) | jpeg[5]);
