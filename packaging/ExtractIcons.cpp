@@ -14,8 +14,13 @@
 // THEME-FOLDER/<size>x<size>/apps/ICON-NAME.png.
 int main(int argc, char** argv)
 {
-    // Pixmaps need a GUI application, not a screen.
+    // Pixmaps need a GUI application, not a screen. A build has no runtime
+    // folder, and Qt's remark about it would only clutter the build's output.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith(QLatin1String("QStandardPaths:")))
+            qt_message_output(type, context, text);
+    });
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList args = app.arguments();

@@ -9,7 +9,7 @@ set -u
 
 player=$1
 [ -x "$player" ] || fail "no player at '$player'"
-for tool in playerctl gdbus sox lame import convert compare; do
+for tool in playerctl dbus-send sox lame import convert compare; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
@@ -42,6 +42,8 @@ pass "the player offers $bus"
 
 pc() { playerctl -p qingyou_player "$@" 2>&1; }
 meta() { pc metadata --format "{{$1}}"; }
+# call METHOD: a method of the root interface, which playerctl does not offer
+call() { dbus-send --session --print-reply --dest=$bus /org/mpris/MediaPlayer2 "org.mpris.MediaPlayer2.$1" >/dev/null; }
 # until COMMAND... prints EXPECTED, for up to 3 seconds
 expect() {
   local want=$1 got
@@ -98,8 +100,9 @@ fill() {
 # With nothing selected there is nothing to play: the player says so, and
 # playerctl's play changes nothing.
 [ "$(pc status)" = Stopped ] || fail "a fresh player is '$(pc status)', not Stopped"
-[ "$(gdbus call --session -d $bus -o /org/mpris/MediaPlayer2 -m org.freedesktop.DBus.Properties.Get \
-      org.mpris.MediaPlayer2.Player CanPlay)" = "(<false>,)" ] || fail "CanPlay is true with nothing selected"
+dbus-send --session --print-reply --dest=$bus /org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get \
+  string:org.mpris.MediaPlayer2.Player string:CanPlay | grep -q 'variant *boolean false' ||
+  fail "CanPlay is not false with nothing selected"
 pc play >/dev/null
 sleep 0.3
 [ "$(pc status)" = Stopped ] || fail "play with nothing selected: '$(pc status)'"
@@ -205,12 +208,12 @@ visible() { xdotool search --onlyvisible --name '^欢迎使用青柚MP3播放器
 xdotool windowminimize "$wid"
 for _ in $(seq 50); do visible || break; sleep 0.1; done
 visible && fail "minimised, the window stayed visible; Raise cannot be tried"
-gdbus call --session -d $bus -o /org/mpris/MediaPlayer2 -m org.mpris.MediaPlayer2.Raise >/dev/null || fail "Raise failed"
+call Raise || fail "Raise failed"
 for _ in $(seq 50); do visible && break; sleep 0.1; done
 visible || fail "Raise did not show the hidden window"
 pass "Raise shows the window"
 
-gdbus call --session -d $bus -o /org/mpris/MediaPlayer2 -m org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit failed"
+call Quit || fail "Quit failed"
 for _ in $(seq 100); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$player_pid" 2>/dev/null && fail "Quit did not end the player"
 wait "$player_pid" || fail "Quit ended the player with code $?"
