@@ -73,8 +73,10 @@ run_pid=$!
 started+=("$run_pid")
 wid=$(find_window '^欢迎使用青柚MP3播放器$') || fail "the installed player showed no window: $(cat "$work/run.log")"
 xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (128 x 128)" || fail "the window carries no 128 x 128 icon"
-class=$(xprop -id "$wid" WM_CLASS)
-pass "the installed player starts from its entry's Exec line ($class)"
+# On X11 a desktop matches the window to its entry by the window's class.
+class=$(xprop -id "$wid" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+[ "$class" = "$(value StartupWMClass)" ] || fail "the window's class is '$class', the entry's StartupWMClass '$(value StartupWMClass)'"
+pass "the installed player starts from its entry's Exec line, its window of the entry's class"
 give_focus "$wid"
 xdotool key Escape
 for _ in $(seq 100); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
