@@ -247,8 +247,11 @@ TEST_F(MprisServiceTest, EachMethodReachesItsCommand)
     }
     const QDBusMessage open = call(Player, QStringLiteral("OpenUri"), {QStringLiteral("file:///x.mp3")});
     EXPECT_EQ(open.type(), QDBusMessage::ErrorMessage);
-    const QDBusMessage wrong = call(Player, QStringLiteral("Next"), {1});
-    EXPECT_EQ(wrong.type(), QDBusMessage::ErrorMessage);
+    m_target.log.clear();
+    EXPECT_EQ(call(Player, QStringLiteral("Next"), {1}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(call(Root, QStringLiteral("Next")).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(call(Player, QStringLiteral("Quit")).type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(m_target.log.isEmpty()) << m_target.log.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(MprisServiceTest, PropertiesFollowTheTarget)

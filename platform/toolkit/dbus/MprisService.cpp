@@ -1,9 +1,7 @@
 #include "platform/toolkit/dbus/MprisService.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QUrl>
@@ -219,6 +217,13 @@ bool MprisService::callMethod(const QDBusMessage& message, const QDBusConnection
 {
     const QString member = message.member();
     const QList<QVariant> args = message.arguments();
+    const bool rootMethod = member == QLatin1String("Raise") || member == QLatin1String("Quit");
+    const QString interface = message.interface();
+    if (!interface.isEmpty() && interface != (rootMethod ? RootInterface : PlayerInterface)) {
+        connection.send(message.createErrorReply(QDBusError::UnknownMethod,
+                                                 QStringLiteral("No method %1 in %2").arg(member, interface)));
+        return true;
+    }
     const auto reply = [&] { connection.send(message.createReply()); };
     const auto badArgs = [&] {
         connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Wrong arguments")));
