@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -17,9 +18,20 @@ QByteArray resource(const QString& name)
     return file.readAll();
 }
 
-quint16 u16le(const QByteArray& d, qsizetype at) { return qFromLittleEndian<quint16>(d.constData() + at); }
-quint32 u32le(const QByteArray& d, qsizetype at) { return qFromLittleEndian<quint32>(d.constData() + at); }
-quint16 u16be(const QByteArray& d, qsizetype at) { return qFromBigEndian<quint16>(d.constData() + at); }
+// Numbers of the file's bytes; 0 past its end, which the checks then catch.
+template <typename T>
+T read(const QByteArray& d, qsizetype at, bool bigEndian)
+{
+    if (at < 0 || at + qsizetype(sizeof(T)) > d.size())
+        return 0;
+    T value;
+    std::memcpy(&value, d.constData() + at, sizeof(T));
+    return bigEndian ? qFromBigEndian(value) : qFromLittleEndian(value);
+}
+
+quint16 u16le(const QByteArray& d, qsizetype at) { return read<quint16>(d, at, false); }
+quint32 u32le(const QByteArray& d, qsizetype at) { return read<quint32>(d, at, false); }
+quint16 u16be(const QByteArray& d, qsizetype at) { return read<quint16>(d, at, true); }
 
 struct IcoFile {
     const char* name;
