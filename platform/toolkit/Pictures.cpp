@@ -30,7 +30,7 @@ struct JpegErrorManager {
 void jpegSilence(j_common_ptr, int) {}
 
 // Only plain pointers live in this frame, so a longjmp out of libjpeg skips
-// no destructor. The image is allocated in the caller.
+// no destructor; the image object lives in the caller.
 bool decodeJpegInto(jpeg_decompress_struct* info, JpegErrorManager* errors, const QByteArray& data, QImage* image)
 {
     info->err = jpeg_std_error(&errors->base);
