@@ -1,3 +1,4 @@
+#include "app/MediaControls.h"
 #include "app/PlayerApp.h"
 #include "platform/toolkit/ProgramFolder.h"
 #include "platform/toolkit/controls/MainWindow.h"
@@ -27,5 +28,7 @@ int main(int argc, char** argv)
     }
     QObject::connect(player.window(), &QObject::destroyed, &app, &QCoreApplication::quit);
     player.start();
+    // The desktop's media keys and panels, where there is a session bus.
+    MediaControls mediaControls(player);
     return app.exec();
 }

@@ -42,6 +42,14 @@ QString userConfigFolder()
     return QDir::cleanPath(base + QStringLiteral("/qingyou-player"));
 }
 
+// A program installed by the system's package manager lives under /usr;
+// its folder is the system's, not the user's, even where root could write it.
+bool isSystemInstall(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    return clean == QStringLiteral("/usr") || clean.startsWith(QStringLiteral("/usr/"));
+}
+
 } // namespace
 
 QString GetProgramFolder()
@@ -56,7 +64,7 @@ QString SettingsFilePath(const QString& fileName)
 
 QString SettingsFilePath(const QString& fileName, const QString& programFolder)
 {
-    if (canCreateFilesIn(programFolder))
+    if (!isSystemInstall(programFolder) && canCreateFilesIn(programFolder))
         return QDir(programFolder).filePath(fileName);
     const QString folder = userConfigFolder();
     // When the folder cannot be made, the path is given all the same: the

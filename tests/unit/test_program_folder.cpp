@@ -124,6 +124,14 @@ TEST_F(ProgramFolderTest, AMissingProgramFolderCountsAsNotWritable)
     EXPECT_EQ(SettingsFilePath(kName, at(QStringLiteral("gone"))), at(QStringLiteral("cfg/qingyou-player/")) + kName);
 }
 
+TEST_F(ProgramFolderTest, AnInstallUnderUsrKeepsItsSettingsWithTheUserEvenForRoot)
+{
+    const ScopedEnv config("XDG_CONFIG_HOME", at(QStringLiteral("cfg")));
+    for (const char* folder : {"/usr/bin", "/usr/local/bin", "/usr"})
+        EXPECT_EQ(SettingsFilePath(kName, QString::fromUtf8(folder)), at(QStringLiteral("cfg/qingyou-player/")) + kName)
+            << folder;
+}
+
 TEST_F(ProgramFolderTest, AReadOnlyProgramFolderCountsAsNotWritable)
 {
     if (::geteuid() == 0)
