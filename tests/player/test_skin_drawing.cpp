@@ -101,8 +101,15 @@ void enter(PictureButton* button)
     QApplication::sendEvent(button, &event);
 }
 
+// The pointer moves out of the button's rectangle: the button, which
+// captures the mouse while hovered, sees the move, then the window system's
+// leave notice.
 void leave(PictureButton* button)
 {
+    const QPointF away(-3, -3);
+    QMouseEvent move(QEvent::MouseMove, away, button->mapTo(button->window(), away), button->mapToGlobal(away),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &move);
     QEvent event(QEvent::Leave);
     QApplication::sendEvent(button, &event);
 }
@@ -210,6 +217,13 @@ TEST(ButtonShape, PauseTakesTheProhibitionSignsShapeWhileThePointerIsOnIt)
     EXPECT_TRUE(pause->shape().contains(ring));
     EXPECT_FALSE(pause->shape().contains(hole));
     EXPECT_EQ(f.window()->childAt(inWindow(pause, hole)), box->client());
+
+    // On into the white inside the ring, still within the button's
+    // rectangle: the button keeps its hover picture instead of flickering.
+    QTest::mouseMove(f.window()->windowHandle(), inWindow(pause, hole));
+    EXPECT_EQ(pause->state(), PictureButton::State::Hover);
+    QTest::mouseMove(f.window()->windowHandle(), inWindow(pause, ring));
+    EXPECT_EQ(pause->state(), PictureButton::State::Hover);
 
     QTest::mouseMove(f.window()->windowHandle(), QPoint(1, 1));
     EXPECT_EQ(pause->state(), PictureButton::State::Normal);

@@ -66,30 +66,65 @@ void PictureButton::paintEvent(QPaintEvent*)
 
 void PictureButton::enterEvent(QEnterEvent*)
 {
-    if (isEnabled())
-        setState(m_leftHeld ? State::Pressed : State::Hover);
+    if (!isEnabled() || m_state != State::Normal)
+        return;
+    setState(m_leftHeld ? State::Pressed : State::Hover);
+    // The button captures the mouse while the pointer is over it, so that it
+    // sees the pointer leave its rectangle: a hole in the hover picture's
+    // shape must not flip it back to normal and on again at every move.
+    if (!m_leftHeld)
+        captureMouse(true);
 }
 
 void PictureButton::leaveEvent(QEvent*)
 {
+    if (!m_captured && !m_leftHeld)
+        setState(State::Normal);
+}
+
+void PictureButton::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    captureMouse(false);
+    m_leftHeld = false;
     setState(State::Normal);
+}
+
+void PictureButton::captureMouse(bool on)
+{
+    if (on == m_captured)
+        return;
+    m_captured = on;
+    if (on)
+        grabMouse();
+    else
+        releaseMouse();
 }
 
 void PictureButton::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !isEnabled())
         return;
+    // A press outside the rectangle while captured cannot happen: the first
+    // move out of it ends the capture. Within it, the press is the button's.
     m_leftHeld = true;
     setState(State::Pressed);
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent* event)
 {
-    // While the button is held Qt keeps sending moves here (the press grabs
-    // the mouse), so leaving and re-entering the rectangle is seen.
-    if (!m_leftHeld)
-        return;
+    // While the button is held or captures the mouse Qt keeps sending moves
+    // here, so leaving and re-entering the rectangle is seen.
     const bool inside = rect().contains(event->position().toPoint());
+    if (!m_leftHeld) {
+        if (m_captured && !inside) {
+            captureMouse(false);
+            setState(State::Normal);
+        } else if (m_captured && m_state == State::Normal) {
+            setState(State::Hover); // the first move after a click
+        }
+        return;
+    }
     const State wanted = inside ? State::Pressed : State::Normal;
     if (wanted != m_state)
         setState(wanted);
@@ -101,10 +136,13 @@ void PictureButton::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_leftHeld = false;
     const bool inside = rect().contains(event->position().toPoint());
+    setState(State::Normal);
     if (inside && isEnabled()) {
-        setState(State::Normal);
+        // The pointer is still over the button: it captures the mouse again
+        // and the next move shows the hover picture.
+        captureMouse(true);
         emit clicked();
     } else {
-        setState(State::Normal);
+        captureMouse(false);
     }
 }

@@ -35,9 +35,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void setState(State state);
+    void captureMouse(bool on);
 
     QImage m_normal;
     QImage m_hover;
@@ -45,4 +47,5 @@ private:
     QRegion m_shape;
     State m_state = State::Normal;
     bool m_leftHeld = false;
+    bool m_captured = false;
 };
