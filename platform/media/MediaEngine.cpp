@@ -9,14 +9,15 @@
 
 namespace {
 
-// Frames per device buffer: about 90 ms, a power of two as SDL wants. Fewer
-// and larger buffers mean fewer wake-ups for the player and the sound server;
-// pause and seek take effect at once anyway (pause closes the device, a seek
-// starts from a fresh ring), so only a volume change waits for a buffer.
+// Frames per device buffer: about 190 ms, a power of two as SDL wants. The
+// sound server wakes once per buffer too, so small buffers cost it dearly
+// (with 90 ms it spent nearly three times what it spends for mpg123). Pause
+// and seek still take effect at once, as both put the song on a fresh
+// device; only a volume change waits for the buffers already handed out.
 Uint16 bufferFrames(long rate)
 {
     Uint16 frames = 256;
-    while (frames < 8192 && frames < rate * 90 / 1000)
+    while (frames < 8192 && frames < rate * 180 / 1000)
         frames *= 2;
     return frames;
 }
@@ -66,6 +67,9 @@ bool MediaEngine::Play(int startMs)
     if (!m_song || startMs < -1 || startMs > GetLength())
         return false;
     if (startMs >= 0) {
+        // A sounding device would play on what it holds from the old place.
+        if (m_running)
+            closeDevice();
         m_runStart = int64_t(startMs) * m_song->rate() / 1000;
         m_song->seek(m_runStart);
     }

@@ -70,7 +70,7 @@ TEST_F(EngineSound, MonoIsHeardOnBothChannels)
         ASSERT_EQ(out.at(i, 0), out.at(i, 1)) << "frame " << i;
         loud += std::abs(out.at(i, 0)) > 1000;
     }
-    EXPECT_GT(loud, out.frames() / 4);
+    EXPECT_GT(loud, 44100u) << "a second of the two-second tone, at least";
 }
 
 TEST_F(EngineSound, VolumeScalesEachChannelOnItsOwn)

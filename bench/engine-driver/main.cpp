@@ -1,0 +1,87 @@
+// Drives the media engine the way the player does, for bench/engine:
+//   play FILE [POLL_MS]   Open, Play, poll GetPosition until the end; prints
+//                         the resident memory a second in and at the end
+//   open FILE COUNT       Open the file COUNT times; prints each Open's ms
+//   decode FILE           decode the whole file, no output; prints frames
+
+#include "platform/media/MediaPlaybackService.h"
+#include "platform/media/Mp3Decoder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+int play(const std::string& path, int pollMs)
+{
+    auto engine = createMediaPlaybackService();
+    if (!engine->Open(path) || !engine->Play(0))
+        return 1;
+    const auto start = std::chrono::steady_clock::now();
+    long early = -1;
+    while (engine->GetPosition() != engine->GetLength()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+        if (early < 0 && std::chrono::steady_clock::now() - start > std::chrono::seconds(1))
+            early = residentKiB();
+    }
+    std::printf("rss_early_kib %ld\nrss_end_kib %ld\nlength_ms %d\n", early, residentKiB(), engine->GetLength());
+    return 0;
+}
+
+int open(const std::string& path, int count)
+{
+    auto engine = createMediaPlaybackService();
+    for (int i = 0; i < count; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool opened = engine->Open(path);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (!opened)
+            return 1;
+        std::printf("open_ms %.2f length_ms %d\n", took.count(), engine->GetLength());
+    }
+    return 0;
+}
+
+int decode(const std::string& path)
+{
+    auto decoder = Mp3Decoder::open(path);
+    if (!decoder)
+        return 1;
+    std::vector<int16_t> buffer(2 * 4096);
+    long long frames = 0;
+    while (const size_t got = decoder->read(buffer.data(), 4096))
+        frames += static_cast<long long>(got);
+    std::printf("frames %lld rate %ld\n", frames, decoder->rate());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 2 ? argv[1] : "";
+    if (mode == "play")
+        return play(argv[2], argc > 3 ? std::atoi(argv[3]) : 1000);
+    if (mode == "open" && argc > 3)
+        return open(argv[2], std::atoi(argv[3]));
+    if (mode == "decode")
+        return decode(argv[2]);
+    std::fprintf(stderr, "usage: qy-engine-driver play FILE [POLL_MS] | open FILE COUNT | decode FILE\n");
+    return 2;
+}
