@@ -101,15 +101,11 @@ void enter(PictureButton* button)
     QApplication::sendEvent(button, &event);
 }
 
-// The pointer moves out of the button's rectangle: the button, which
-// captures the mouse while hovered, sees the move, then the window system's
-// leave notice.
+// The pointer moves out of the button's rectangle, as the window sees it,
+// then the window system's leave notice reaches the button.
 void leave(PictureButton* button)
 {
-    const QPointF away(-3, -3);
-    QMouseEvent move(QEvent::MouseMove, away, button->mapTo(button->window(), away), button->mapToGlobal(away),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(button, &move);
+    QTest::mouseMove(button->window()->windowHandle(), button->mapTo(button->window(), QPoint(-3, -3)));
     QEvent event(QEvent::Leave);
     QApplication::sendEvent(button, &event);
 }

@@ -2,11 +2,17 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 PictureButton::PictureButton(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+}
+
+PictureButton::~PictureButton()
+{
+    watchPointer(false);
 }
 
 void PictureButton::setPictures(const QImage& normal, const QImage& hover, const QImage& pressed)
@@ -66,65 +72,79 @@ void PictureButton::paintEvent(QPaintEvent*)
 
 void PictureButton::enterEvent(QEnterEvent*)
 {
-    if (!isEnabled() || m_state != State::Normal)
+    if (!isEnabled())
         return;
-    setState(m_leftHeld ? State::Pressed : State::Hover);
-    // The button captures the mouse while the pointer is over it, so that it
-    // sees the pointer leave its rectangle: a hole in the hover picture's
-    // shape must not flip it back to normal and on again at every move.
-    if (!m_leftHeld)
-        captureMouse(true);
+    if (m_state == State::Normal)
+        setState(m_leftHeld ? State::Pressed : State::Hover);
+    watchPointer(true);
 }
 
 void PictureButton::leaveEvent(QEvent*)
 {
-    if (!m_captured && !m_leftHeld)
+    // While the pointer is watched, its moves decide: the hover picture may
+    // have a hole, and the pointer in that hole is still on the button.
+    if (!m_watched && !m_leftHeld)
         setState(State::Normal);
 }
 
 void PictureButton::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    captureMouse(false);
+    watchPointer(false);
     m_leftHeld = false;
     setState(State::Normal);
 }
 
-void PictureButton::captureMouse(bool on)
+// The button notices the pointer leave its rectangle, not just its shape:
+// it follows the pointer's moves over the whole window from the moment the
+// pointer enters it until it leaves the rectangle or the window.
+void PictureButton::watchPointer(bool on)
 {
-    if (on == m_captured)
+    QWindow* window = on && this->window() ? this->window()->windowHandle() : nullptr;
+    if (window == m_watched)
         return;
-    m_captured = on;
-    if (on)
-        grabMouse();
-    else
-        releaseMouse();
+    if (m_watched)
+        m_watched->removeEventFilter(this);
+    m_watched = window;
+    if (m_watched)
+        m_watched->installEventFilter(this);
+}
+
+bool PictureButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_watched || m_leftHeld)
+        return false;
+    if (event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        const bool inside = rect().contains(mapFromGlobal(move->globalPosition().toPoint()));
+        if (!inside) {
+            watchPointer(false);
+            setState(State::Normal);
+        } else if (m_state == State::Normal && isEnabled()) {
+            setState(State::Hover); // the first move after a click
+        }
+    } else if (event->type() == QEvent::Leave) {
+        watchPointer(false);
+        setState(State::Normal);
+    }
+    return false;
 }
 
 void PictureButton::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !isEnabled())
         return;
-    // A press outside the rectangle while captured cannot happen: the first
-    // move out of it ends the capture. Within it, the press is the button's.
     m_leftHeld = true;
     setState(State::Pressed);
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent* event)
 {
-    // While the button is held or captures the mouse Qt keeps sending moves
-    // here, so leaving and re-entering the rectangle is seen.
-    const bool inside = rect().contains(event->position().toPoint());
-    if (!m_leftHeld) {
-        if (m_captured && !inside) {
-            captureMouse(false);
-            setState(State::Normal);
-        } else if (m_captured && m_state == State::Normal) {
-            setState(State::Hover); // the first move after a click
-        }
+    // While the button is held Qt keeps sending moves here (the press grabs
+    // the mouse), so leaving and re-entering the rectangle is seen.
+    if (!m_leftHeld)
         return;
-    }
+    const bool inside = rect().contains(event->position().toPoint());
     const State wanted = inside ? State::Pressed : State::Normal;
     if (wanted != m_state)
         setState(wanted);
@@ -138,11 +158,11 @@ void PictureButton::mouseReleaseEvent(QMouseEvent* event)
     const bool inside = rect().contains(event->position().toPoint());
     setState(State::Normal);
     if (inside && isEnabled()) {
-        // The pointer is still over the button: it captures the mouse again
-        // and the next move shows the hover picture.
-        captureMouse(true);
+        // The pointer is still over the button: the next move shows the
+        // hover picture again.
+        watchPointer(true);
         emit clicked();
     } else {
-        captureMouse(false);
+        watchPointer(false);
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
 
 // A push button drawn from pictures: normal, hover and pressed (the disabled
 // picture is never used by this player). Its shape is the set of pixels of
@@ -12,6 +14,8 @@
 class PictureButton : public QWidget {
     Q_OBJECT
 public:
+    ~PictureButton() override;
+
     enum class State { Normal, Hover, Pressed };
 
     explicit PictureButton(QWidget* parent = nullptr);
@@ -39,7 +43,8 @@ protected:
 
 private:
     void setState(State state);
-    void captureMouse(bool on);
+    void watchPointer(bool on);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QImage m_normal;
     QImage m_hover;
@@ -47,5 +52,5 @@ private:
     QRegion m_shape;
     State m_state = State::Normal;
     bool m_leftHeld = false;
-    bool m_captured = false;
+    QPointer<QWindow> m_watched;
 };
