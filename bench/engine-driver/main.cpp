@@ -2,10 +2,15 @@
 //   play FILE [POLL_MS]   Open, Play, poll GetPosition until the end; prints
 //                         the resident memory a second in and at the end
 //   open FILE COUNT       Open the file COUNT times; prints each Open's ms
+//   pause FILE SECONDS    play 2 s, pause for SECONDS polling once a second
+//                         as the player's timer does; prints the CPU seconds
+//                         the paused player used
 //   decode FILE           decode the whole file, no output; prints frames
 
 #include "platform/media/MediaPlaybackService.h"
 #include "platform/media/Mp3Decoder.h"
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,6 +46,32 @@ int play(const std::string& path, int pollMs)
             early = residentKiB();
     }
     std::printf("rss_early_kib %ld\nrss_end_kib %ld\nlength_ms %d\n", early, residentKiB(), engine->GetLength());
+    return 0;
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int pause(const std::string& path, int seconds)
+{
+    auto engine = createMediaPlaybackService();
+    if (!engine->Open(path) || !engine->Play(0))
+        return 1;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (!engine->TogglePause())
+        return 1;
+    const double before = cpuSeconds();
+    for (int i = 0; i < seconds; ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        engine->GetPosition();
+        engine->GetLength();
+    }
+    std::printf("paused_cpu_s %.4f position_ms %d\n", cpuSeconds() - before, engine->GetPosition());
     return 0;
 }
 
@@ -80,8 +111,10 @@ int main(int argc, char** argv)
         return play(argv[2], argc > 3 ? std::atoi(argv[3]) : 1000);
     if (mode == "open" && argc > 3)
         return open(argv[2], std::atoi(argv[3]));
+    if (mode == "pause" && argc > 3)
+        return pause(argv[2], std::atoi(argv[3]));
     if (mode == "decode")
         return decode(argv[2]);
-    std::fprintf(stderr, "usage: qy-engine-driver play FILE [POLL_MS] | open FILE COUNT | decode FILE\n");
+    std::fprintf(stderr, "usage: qy-engine-driver play FILE [POLL_MS] | open FILE COUNT | pause FILE SECONDS | decode FILE\n");
     return 2;
 }
