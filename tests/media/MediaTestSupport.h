@@ -21,11 +21,13 @@
 namespace media_test {
 
 // Every device these tests open is SDL's disk driver: what would have been
-// heard goes to a file the test reads. Chosen here as well as by CTest, so
-// the programs also run alone.
+// heard goes to a file the test reads. A buffer every 2 ms is some 95 times
+// real time; with no delay at all the driver writes silence as fast as the
+// disk takes it whenever a busy machine keeps the decoder waiting, and the
+// files grow by gigabytes.
 inline const bool diskDriverChosen = [] {
     setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 0);
+    setenv("SDL_DISKAUDIODELAY", "2", 0);
     return true;
 }();
 
@@ -158,7 +160,7 @@ inline void setDiskOutput(const std::string& path)
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
 }
 
-// How fast the disk driver plays: 0 as fast as it can, else ms per buffer.
+// How fast the disk driver plays, in ms per buffer.
 inline void setDiskDelay(int msPerBuffer)
 {
     setenv("SDL_DISKAUDIODELAY", std::to_string(msPerBuffer).c_str(), 1);

@@ -24,11 +24,11 @@ class EngineFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setDiskDelay(0);
+        setDiskDelay(2);
         setDiskOutput(m_dir.file("heard.raw"));
         m_engine = createMediaPlaybackService();
     }
-    void TearDown() override { setDiskDelay(0); }
+    void TearDown() override { setDiskDelay(2); }
 
     TempDir m_dir;
     std::unique_ptr<MediaPlaybackService> m_engine;

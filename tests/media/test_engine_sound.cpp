@@ -18,11 +18,11 @@ class EngineSound : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setDiskDelay(0);
+        setDiskDelay(2);
         setDiskOutput(m_dir.file("heard.raw"));
         m_engine = createMediaPlaybackService();
     }
-    void TearDown() override { setDiskDelay(0); }
+    void TearDown() override { setDiskDelay(2); }
 
     // Plays the open song to its end and gives back everything heard.
     Pcm playToEnd(long rate, const std::string& output)
@@ -139,7 +139,7 @@ TEST_F(EngineSound, NothingIsHeardWhilePausedAndResumeGoesOnFromThere)
         ASSERT_EQ(heardBefore.at(i, 0) | heardBefore.at(i, 1), 0) << "heard while paused, frame " << i;
     EXPECT_EQ(m_engine->GetPosition(), pausedAt);
 
-    setDiskDelay(0);
+    setDiskDelay(2);
     setDiskOutput(after);
     ASSERT_TRUE(m_engine->TogglePause());
     const Pcm out = playToEnd(ref.rate, after);

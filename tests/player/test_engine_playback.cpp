@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         qputenv("SDL_AUDIODRIVER", "disk");
-        qputenv("SDL_DISKAUDIODELAY", "0");
+        qputenv("SDL_DISKAUDIODELAY", "2");
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(output.filePath("heard.raw")));
         f = std::make_unique<PlayerFixture>(true, PlayerFixture::Media::Engine);
         for (const char* name : {"song1.mp3", "song2.mp3", "song3.mp3"})
