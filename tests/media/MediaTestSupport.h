@@ -3,6 +3,8 @@
 // Helpers for the media tests: fixture paths, libmpg123's own decode of a
 // file as the reference, the disk driver's output and a temporary folder.
 
+#include "platform/media/MediaPlaybackService.h"
+
 #include <mpg123.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,5 +168,21 @@ inline void setDiskDelay(int msPerBuffer)
 {
     setenv("SDL_DISKAUDIODELAY", std::to_string(msPerBuffer).c_str(), 1);
 }
+
+// A fresh engine whose sound goes to a file of the test's own, on the disk
+// driver at its usual pace.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setDiskDelay(2);
+        setDiskOutput(m_dir.file("heard.raw"));
+        m_engine = createMediaPlaybackService();
+    }
+    void TearDown() override { setDiskDelay(2); }
+
+    TempDir m_dir;
+    std::unique_ptr<MediaPlaybackService> m_engine;
+};
 
 } // namespace media_test

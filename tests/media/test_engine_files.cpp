@@ -20,19 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class EngineFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setDiskDelay(2);
-        setDiskOutput(m_dir.file("heard.raw"));
-        m_engine = createMediaPlaybackService();
-    }
-    void TearDown() override { setDiskDelay(2); }
-
-    TempDir m_dir;
-    std::unique_ptr<MediaPlaybackService> m_engine;
-};
+class EngineFiles : public EngineTest {};
 
 // The real length is the number of frames the file decodes to. For a file
 // with the encoder's Info tag that excludes the encoder's delay and padding,

@@ -14,16 +14,8 @@ using namespace media_test;
 
 namespace {
 
-class EngineSound : public ::testing::Test {
+class EngineSound : public EngineTest {
 protected:
-    void SetUp() override
-    {
-        setDiskDelay(2);
-        setDiskOutput(m_dir.file("heard.raw"));
-        m_engine = createMediaPlaybackService();
-    }
-    void TearDown() override { setDiskDelay(2); }
-
     // Plays the open song to its end and gives back everything heard.
     Pcm playToEnd(long rate, const std::string& output)
     {
@@ -31,9 +23,6 @@ protected:
         m_engine.reset(); // closes the device, so the file is complete
         return readDiskOutput(output, rate);
     }
-
-    TempDir m_dir;
-    std::unique_ptr<MediaPlaybackService> m_engine;
 };
 
 // Full volume is the decoder's output unchanged, with silence on either side.
