@@ -11,7 +11,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qingyou-player"));
-    QApplication::setApplicationDisplayName(QStringLiteral("青柚MP3播放器"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("cn.qingyou.Player"));
     // The program ends when its window is destroyed, not when the last

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace {
@@ -24,6 +25,11 @@ public:
         // Flags 0 is the only style the player asks for: one OK button, no icon.
         QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QStringLiteral("信息：") : caption, text,
                         QMessageBox::Ok, parent);
+        // Wide enough for the window manager to show the caption in full
+        // beside its buttons, even for a text of three short lines.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(220, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                          grid->columnCount());
         box.exec();
     }
 };
