@@ -129,3 +129,27 @@ TEST(Playlist, ANameThatIsNotUtf8ListsReadablyAndOpensByItsBytes)
         EXPECT_TRUE(name == gbk.toStdString() || name == odd.toStdString()) << name;
     }
 }
+
+TEST(Playlist, NamesWithSpacesQuotesNewlinesAndFullLengthOpenByTheirBytes)
+{
+    PlayerFixture f;
+    QTemporaryDir songs;
+    const QList<QByteArray> names = {"with  spaces .mp3", "quote\"s and 'apostrophes'.mp3", "line\nbreak.mp3",
+                                     QByteArray(251, 'n') + ".mp3"};
+    for (const QByteArray& name : names)
+        touch(songs.path(), name);
+    f.dialogs().folderAnswers << songs.path();
+    f.player().ChooseSongFolder();
+    ASSERT_EQ(f.list()->count(), names.size());
+
+    QList<QByteArray> opened;
+    for (int i = 0; i < names.size(); ++i) {
+        f.list()->setSelection(i);
+        f.player().PlayCurrentSong();
+        ASSERT_TRUE(f.media().isOpen()) << i;
+        const QByteArray path = QByteArray::fromStdString(f.media().openPath());
+        opened << path.mid(path.lastIndexOf('/') + 1);
+    }
+    for (const QByteArray& name : names)
+        EXPECT_TRUE(opened.contains(name)) << name.constData();
+}
