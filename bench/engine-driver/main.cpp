@@ -7,6 +7,7 @@
 //                         the paused player used
 //   decode FILE           decode the whole file, no output; prints frames
 
+#include "bench/ResidentMemory.h"
 #include "platform/media/MediaPlaybackService.h"
 #include "platform/media/Mp3Decoder.h"
 
@@ -21,17 +22,6 @@
 #include <vector>
 
 namespace {
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
 
 int play(const std::string& path, int pollMs)
 {

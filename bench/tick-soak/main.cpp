@@ -15,6 +15,7 @@
 // tick, so that a trace can tell what the ticks add; the stretches are
 // marked by lines "mark quiet-begin", "mark quiet-end", "mark ticks-begin"
 // and "mark ticks-end".
+#include "bench/ResidentMemory.h"
 #include "app/PlayerApp.h"
 #include "platform/media/MediaPlaybackService.h"
 #include "platform/toolkit/controls/ListBox.h"
@@ -34,17 +35,6 @@
 #include <string>
 
 namespace {
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
 
 // Bytes handed out by malloc and not yet freed, over every arena.
 long heapInUseKiB()
