@@ -57,12 +57,26 @@ start_probe() {
   wait_for "$work/$name" '^ready$' 15 || fail "probe $name did not start: $(cat "$work/$name" "$work/$name.err")"
 }
 
+# titled NAME-REGEX [XDOTOOL-SEARCH-OPTIONS...]: the windows whose own title
+# matches. xdotool's search alone is not enough: under load it has reported
+# the player's tray icon, whose WM_NAME is empty, for the main window's
+# title, so each title is read back with xprop.
+titled() {
+  local re=$1 w title
+  shift
+  for w in $(xdotool search "$@" --name "$re" 2>/dev/null); do
+    title=$(LC_ALL=C.UTF-8 xprop -id "$w" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p')
+    [ -n "$title" ] || title=$(LC_ALL=C.UTF-8 xprop -id "$w" -notype WM_NAME 2>/dev/null | sed -n 's/^WM_NAME = "\(.*\)"$/\1/p')
+    grep -Eq -- "$re" <<<"$title" && echo "$w"
+  done
+}
+
 # find_window NAME-REGEX: the first window with such a title, waiting up to
 # 10 seconds for it.
 find_window() {
   local w end=$((SECONDS + 10))
   while ((SECONDS <= end)); do
-    w=$(xdotool search --name "$1" 2>/dev/null | head -n1)
+    w=$(titled "$1" | head -n1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
   done
@@ -135,7 +149,7 @@ start_player() {
   player_window=""
   local end=$((SECONDS + 15))
   while [ -z "$player_window" ] && ((SECONDS <= end)); do
-    player_window=$(xdotool search --onlyvisible --pid "$player_pid" --name '^欢迎使用青柚MP3播放器$' 2>/dev/null | head -n1)
+    player_window=$(titled '^欢迎使用青柚MP3播放器$' --onlyvisible --pid "$player_pid" | head -n1)
     [ -n "$player_window" ] || sleep 0.1
   done
   [ -n "$player_window" ] || fail "the player showed no window: $(cat "$work/player.log")"

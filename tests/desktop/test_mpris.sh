@@ -204,7 +204,7 @@ expect Playing pc status
 expect "a 春.mp3" meta xesam:title
 pass "stop goes back to the start; play plays the song from there"
 
-visible() { xdotool search --onlyvisible --name '^欢迎使用青柚MP3播放器$' >/dev/null 2>&1; }
+visible() { [ -n "$(titled '^欢迎使用青柚MP3播放器$' --onlyvisible)" ]; }
 xdotool windowminimize "$wid"
 for _ in $(seq 50); do visible || break; sleep 0.1; done
 visible && fail "minimised, the window stayed visible; Raise cannot be tried"
