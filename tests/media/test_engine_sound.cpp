@@ -117,9 +117,11 @@ TEST_F(EngineSound, NothingIsHeardWhilePausedAndResumeGoesOnFromThere)
     ASSERT_TRUE(m_engine->TogglePause());
     const int pausedAt = m_engine->GetPosition();
     ASSERT_LT(pausedAt, m_engine->GetLength());
-    // The device may finish the buffer it was writing, in silence; then it
-    // closes and the output stays as it is.
-    const size_t framesAtPause = std::filesystem::file_size(before) / 4;
+    // A buffer the device filled just before the pause may still reach the
+    // file after this size was read (device buffers are at most 8192
+    // frames); past it there is only silence, then the device closes and the
+    // output stays as it is.
+    const size_t framesAtPause = std::filesystem::file_size(before) / 4 + 8192;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const Pcm heardBefore = readDiskOutput(before, ref.rate);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
