@@ -38,11 +38,30 @@ wait_lines "$out" tray 1 || fail "a left click reported nothing"
 [ "$(lines "$out" tray)" = "tray 1" ] || fail "a left click: $(lines "$out" tray)"
 pass "a left click is operation 1"
 
+# The click counts when the button comes up over the icon, not when it goes
+# down; one released away from the icon counts for nothing.
+apart
+xdotool mousedown 1
+sleep 0.5
+[ "$(lines "$out" tray | wc -l)" = 1 ] || fail "pressing the button reported: $(lines "$out" tray | tail -n +2)"
+xdotool mouseup 1
+wait_lines "$out" tray 2 || fail "releasing the button over the icon reported nothing"
+[ "$(lines "$out" tray | tail -n +2)" = "tray 1" ] || fail "a release: $(lines "$out" tray | tail -n +2)"
+apart
+xdotool mousedown 1
+xdotool mousemove 300 300
+sleep 0.2
+xdotool mouseup 1
+sleep 0.5
+[ "$(lines "$out" tray | wc -l)" = 2 ] || fail "a press on the icon released elsewhere reported: $(lines "$out" tray | tail -n +3)"
+xdotool mousemove --window "$icon" 8 8
+pass "operation 1 comes with the release over the icon, and not for a release elsewhere"
+
 apart
 xdotool click --repeat 2 --delay 80 1
-wait_lines "$out" tray 4 || fail "a double click: $(lines "$out" tray | tail -n +2)"
-[ "$(lines "$out" tray | tail -n +2)" = "$(printf 'tray 1\ntray 2\ntray 1')" ] ||
-  fail "a double click should be 1, 2, 1: $(lines "$out" tray | tail -n +2)"
+wait_lines "$out" tray 5 || fail "a double click: $(lines "$out" tray | tail -n +3)"
+[ "$(lines "$out" tray | tail -n +3)" = "$(printf 'tray 1\ntray 2\ntray 1')" ] ||
+  fail "a double click should be 1, 2, 1: $(lines "$out" tray | tail -n +3)"
 pass "a double click is reported as 1, 2, 1"
 
 visible_before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' ')
@@ -52,9 +71,9 @@ apart
 xdotool click 2
 apart
 xdotool click 3
-wait_lines "$out" tray 5 || fail "a right click reported nothing"
+wait_lines "$out" tray 6 || fail "a right click reported nothing"
 sleep 0.5
-[ "$(lines "$out" tray | tail -n +5)" = "tray 3" ] || fail "middle then right click: $(lines "$out" tray | tail -n +5)"
+[ "$(lines "$out" tray | tail -n +6)" = "tray 3" ] || fail "middle then right click: $(lines "$out" tray | tail -n +6)"
 visible_after=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' ')
 [ "$visible_after" = "$visible_before" ] || fail "a window (a menu?) appeared on the right click: $visible_before -> $visible_after"
 pass "a right click is operation 3 and opens no menu; the middle button reports nothing"
