@@ -33,7 +33,6 @@ SongStream::SongStream(std::unique_ptr<Mp3Decoder> decoder)
     , m_rate(m_decoder->rate())
     , m_headerLength(m_decoder->lengthFrames())
     , m_ring(kRingFrames * 2)
-    , m_ringFrames(kRingFrames)
 {
 }
 
@@ -63,7 +62,6 @@ void SongStream::seek(int64_t frame)
         m_cursor = frame;
         m_pastEnd = 0;
         m_seekTo = frame;
-        ++m_generation;
         m_primed = false;
         m_atEof = false;
     }
@@ -86,16 +84,16 @@ void SongStream::fill(int16_t* out, int frames, int gainLeft, int gainRight)
         if (m_primed) {
             given = std::min(wanted, m_filled);
             for (size_t i = 0; i < given; ++i) {
-                const size_t at = (m_readIndex + i) & (m_ringFrames - 1);
+                const size_t at = (m_readIndex + i) & (kRingFrames - 1);
                 out[2 * i] = scaled(m_ring[2 * at], gainLeft);
                 out[2 * i + 1] = scaled(m_ring[2 * at + 1], gainRight);
             }
-            m_readIndex = (m_readIndex + given) & (m_ringFrames - 1);
+            m_readIndex = (m_readIndex + given) & (kRingFrames - 1);
             m_filled -= given;
             m_cursor += static_cast<int64_t>(given);
             if (m_atEof && m_filled == 0)
                 m_pastEnd += static_cast<int64_t>(wanted - given);
-            wakeDecoder = !m_atEof && m_filled <= m_ringFrames / 2;
+            wakeDecoder = !m_atEof && m_filled <= kRingFrames / 2;
         }
     }
     std::memset(out + 2 * given, 0, (wanted - given) * 2 * sizeof(int16_t));
@@ -105,14 +103,14 @@ void SongStream::fill(int16_t* out, int frames, int gainLeft, int gainRight)
 
 void SongStream::push(const int16_t* frames, size_t count)
 {
-    size_t writeIndex = (m_readIndex + m_filled) & (m_ringFrames - 1);
+    size_t writeIndex = (m_readIndex + m_filled) & (kRingFrames - 1);
     while (count > 0) {
-        const size_t run = std::min(count, m_ringFrames - writeIndex);
+        const size_t run = std::min(count, kRingFrames - writeIndex);
         std::memcpy(&m_ring[2 * writeIndex], frames, run * 2 * sizeof(int16_t));
         frames += 2 * run;
         count -= run;
         m_filled += run;
-        writeIndex = (writeIndex + run) & (m_ringFrames - 1);
+        writeIndex = (writeIndex + run) & (kRingFrames - 1);
     }
 }
 
@@ -122,20 +120,19 @@ void SongStream::decodeLoop()
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] {
-            return m_quit || m_seekTo >= 0 || (!m_atEof && m_ringFrames - m_filled >= kChunkFrames);
+            return m_quit || m_seekTo >= 0 || (!m_atEof && kRingFrames - m_filled >= kChunkFrames);
         });
         if (m_quit)
             return;
         const int64_t seekTo = std::exchange(m_seekTo, -1);
-        const uint64_t generation = m_generation;
         lock.unlock();
 
         const bool placed = seekTo < 0 || m_decoder->seek(seekTo);
         const size_t decoded = placed ? m_decoder->read(chunk.data(), kChunkFrames) : 0;
 
         lock.lock();
-        if (generation != m_generation)
-            continue; // a newer seek came in; these frames belong to the old place
+        if (m_seekTo >= 0)
+            continue; // a newer seek waits; these frames belong to the old place
         push(chunk.data(), decoded);
         if (decoded == 0) {
             m_atEof = true;
@@ -144,7 +141,7 @@ void SongStream::decodeLoop()
         }
         // Start the sound only with a full ring (or the whole song), so
         // that it never runs dry right after a start or a seek.
-        if (m_atEof || m_ringFrames - m_filled < kChunkFrames)
+        if (m_atEof || kRingFrames - m_filled < kChunkFrames)
             m_primed = true;
     }
 }

@@ -27,8 +27,9 @@ public:
     // file, which is shorter in a truncated file.
     int64_t lengthFrames() const;
 
-    // GUI thread: throws away what was decoded and decodes from the frame on.
-    // The callback plays silence until the ring is full again (a few ms).
+    // GUI thread: throws away what was decoded and decodes from the frame
+    // (0 or more) on. The callback plays silence until the ring is full again
+    // (a few ms).
     void seek(int64_t frame);
 
     struct Progress {
@@ -57,14 +58,13 @@ private:
     // Allocated once; the frames, the fields below and the wake-ups are
     // guarded by m_mutex.
     std::vector<int16_t> m_ring;
-    size_t m_ringFrames;
     size_t m_readIndex = 0;
     size_t m_filled = 0;
     int64_t m_cursor = 0;
     int64_t m_pastEnd = 0;
     int64_t m_endFrame = -1;
+    // A seek not yet taken up by the decoder thread; -1 when there is none.
     int64_t m_seekTo = -1;
-    uint64_t m_generation = 0;
     bool m_primed = false;
     bool m_atEof = false;
     bool m_quit = false;
