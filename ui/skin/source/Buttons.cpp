@@ -28,19 +28,24 @@ void drawDisc(Canvas& c, double size, Rgba light, Rgba dark, Rgba rim, double hi
            linear({m, m * 0.18}, rgb(0xFFFFFF, highlight), {m, m}, rgb(0xFFFFFF, 0)));
 }
 
-void drawBlueDisc(Canvas& c, bool bright)
-{
-    if (bright)
-        drawDisc(c, 18, rgb(0x8FD3FF), rgb(0x1C6FD8), rgb(0x0E4DA6));
-    else
-        drawDisc(c, 18, rgb(0x74BEF7), rgb(0x1559BE), rgb(0x0C418F));
-}
-
 // A soft drop shadow under a symbol lifts it off the disc.
 void drawGlyph(Canvas& c, const Shape& shape)
 {
     c.fill(moved(shape, 0, 0.7), rgb(0x06306E, 0.45));
     c.fill(shape, Glyph);
+}
+
+// The 18-pixel blue disc with a white symbol that most buttons are; the
+// hover picture is the brighter disc.
+IconImage blueButton(bool bright, const Shape& glyph)
+{
+    Canvas c(18, 18, Samples);
+    if (bright)
+        drawDisc(c, 18, rgb(0x8FD3FF), rgb(0x1C6FD8), rgb(0x0E4DA6));
+    else
+        drawDisc(c, 18, rgb(0x74BEF7), rgb(0x1559BE), rgb(0x0C418F));
+    drawGlyph(c, glyph);
+    return finish(c, 32);
 }
 
 Shape triangleRight(double left, double top, double bottom, double tip)
@@ -82,10 +87,7 @@ IconImage playHover()
 
 IconImage pauseNormal()
 {
-    Canvas c(18, 18, Samples);
-    drawBlueDisc(c, false);
-    drawGlyph(c, either({box(6, 5, 8, 13), box(10, 5, 12, 13)}));
-    return finish(c, 32);
+    return blueButton(false, either({box(6, 5, 8, 13), box(10, 5, 12, 13)}));
 }
 
 // Opaque, on white: the white inside the ring stays out of the shape.
@@ -98,50 +100,32 @@ IconImage pauseHover()
 
 IconImage resumeNormal()
 {
-    Canvas c(18, 18, Samples);
-    drawBlueDisc(c, false);
-    drawGlyph(c, either({disc(9, 5.3, 1.3), box(8, 7.4, 10, 13)}));
-    return finish(c, 32);
+    return blueButton(false, either({disc(9, 5.3, 1.3), box(8, 7.4, 10, 13)}));
 }
 
 IconImage resumeHover()
 {
-    Canvas c(18, 18, Samples);
-    drawBlueDisc(c, true);
-    drawGlyph(c, triangleRight(6.9, 4.8, 13.2, 13.6));
-    return finish(c, 32);
+    return blueButton(true, triangleRight(6.9, 4.8, 13.2, 13.6));
 }
 
 IconImage previousNormal()
 {
-    Canvas c(18, 18, Samples);
-    drawBlueDisc(c, false);
-    drawGlyph(c, either({triangleLeft(9.2, 5.2, 12.8, 4.4), triangleLeft(13.8, 5.2, 12.8, 9.0)}));
-    return finish(c, 32);
+    return blueButton(false, either({triangleLeft(9.2, 5.2, 12.8, 4.4), triangleLeft(13.8, 5.2, 12.8, 9.0)}));
 }
 
 IconImage previousHover()
 {
-    Canvas c(18, 18, Samples);
-    drawBlueDisc(c, true);
-    drawGlyph(c, triangleLeft(11.1, 4.8, 13.2, 4.4));
-    return finish(c, 32);
+    return blueButton(true, triangleLeft(11.1, 4.8, 13.2, 4.4));
 }
 
 IconImage nextNormal()
 {
-    Canvas c(18, 18, Samples);
-    drawBlueDisc(c, false);
-    drawGlyph(c, either({triangleRight(4.2, 5.2, 12.8, 9.0), triangleRight(8.8, 5.2, 12.8, 13.6)}));
-    return finish(c, 32);
+    return blueButton(false, either({triangleRight(4.2, 5.2, 12.8, 9.0), triangleRight(8.8, 5.2, 12.8, 13.6)}));
 }
 
 IconImage nextHover()
 {
-    Canvas c(18, 18, Samples);
-    drawBlueDisc(c, true);
-    drawGlyph(c, triangleRight(6.9, 4.8, 13.2, 13.6));
-    return finish(c, 32);
+    return blueButton(true, triangleRight(6.9, 4.8, 13.2, 13.6));
 }
 
 // A loudspeaker facing right: a box and the cone that widens from it, with

@@ -101,18 +101,8 @@ IconImage drawIcon(int size)
     const double top = m - l.halfHeight, bottom = m + l.halfHeight;
     const Shape letters = either({letterC(m - l.outer, top, m - l.inner, bottom, l.stroke),
                                   letterD(m + l.inner, top, m + l.outer, bottom, l.stroke)});
-    if (l.outline > 0) {
-        const double o = l.outline;
-        const Shape grown = [=](double x, double y) {
-            for (int i = 0; i < 16; ++i) {
-                const double a = i * Pi / 8;
-                if (letters(x + o * std::cos(a), y + o * std::sin(a)))
-                    return true;
-            }
-            return letters(x, y);
-        };
-        c.fill(grown, rgb(0x0B4A16, 0.85));
-    }
+    if (l.outline > 0)
+        c.fill(grown(letters, l.outline), rgb(0x0B4A16, 0.85));
     c.fill(letters, linear({0, top}, rgb(0xFFFFFF), {0, bottom}, rgb(0xE2F7D8)));
     return {size, 32, c.pixels()};
 }
