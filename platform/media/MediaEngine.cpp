@@ -57,7 +57,6 @@ bool MediaEngine::Open(const std::string& path)
         m_song.reset();
         return false;
     }
-    m_runStart = 0;
     return true;
 }
 
@@ -70,8 +69,7 @@ bool MediaEngine::Play(int startMs)
         // A sounding device would play on what it holds from the old place.
         if (m_running)
             closeDevice();
-        m_runStart = int64_t(startMs) * m_song->rate() / 1000;
-        m_song->seek(m_runStart);
+        m_song->seek(int64_t(startMs) * m_song->rate() / 1000);
     }
     m_running = true;
     return startSound();
@@ -105,11 +103,10 @@ bool MediaEngine::TogglePause()
     // What the device still holds is dropped with it; after the pause it
     // plays again from the frame last heard.
     const bool rewind = m_running && !drained();
-    if (rewind)
-        m_runStart = heardFrame();
+    const int64_t heard = rewind ? heardFrame() : 0;
     closeDevice();
     if (rewind)
-        m_song->seek(m_runStart);
+        m_song->seek(heard);
     m_running = false;
     return true;
 }
@@ -190,11 +187,15 @@ void MediaEngine::closeDeviceIfDrained()
         closeDevice();
 }
 
-// Drained: the last frame was handed out and a device buffer of silence
-// after it, so the last frame has been heard.
 bool MediaEngine::drained() const
 {
-    const SongStream::Progress p = m_song->progress();
+    return drained(m_song->progress());
+}
+
+// Drained: the last frame was handed out and a device buffer of silence
+// after it, so the last frame has been heard.
+bool MediaEngine::drained(const SongStream::Progress& p) const
+{
     return p.drained && p.pastEnd >= m_latencyFrames;
 }
 
@@ -204,11 +205,13 @@ int64_t MediaEngine::heardFrame() const
 {
     const int64_t length = m_song->lengthFrames();
     const SongStream::Progress p = m_song->progress();
-    if (p.drained && p.pastEnd >= m_latencyFrames)
+    if (drained(p))
         return length;
     if (!m_running)
         return std::min(p.cursor, length);
-    return std::clamp(p.cursor + p.pastEnd - m_latencyFrames, std::min(m_runStart, length), length);
+    // Never before the frame this run started from: the device's first
+    // buffer is still to be heard.
+    return std::clamp(p.cursor + p.pastEnd - m_latencyFrames, std::min(p.start, length), length);
 }
 
 int MediaEngine::toMs(int64_t frames) const

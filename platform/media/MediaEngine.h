@@ -37,6 +37,7 @@ private:
     bool startSound();
     void closeDeviceIfDrained();
     bool drained() const;
+    bool drained(const SongStream::Progress& p) const;
     int64_t heardFrame() const;
     int toMs(int64_t frames) const;
     static void SDLCALL audioCallback(void* self, Uint8* stream, int bytes);
@@ -48,7 +49,6 @@ private:
     int64_t m_latencyFrames = 0;
     bool m_running = false;   // the song should be sounding now
     bool m_paused = false;    // the documented paused flag
-    int64_t m_runStart = 0;   // the frame the current run started at
     int m_left = 100;         // volume last applied, kept across songs
     int m_right = 100;
 

@@ -62,6 +62,7 @@ void SongStream::seek(int64_t frame)
         m_cursor = frame;
         m_pastEnd = 0;
         m_seekTo = frame;
+        m_start = frame;
         m_primed = false;
         m_atEof = false;
     }
@@ -71,7 +72,7 @@ void SongStream::seek(int64_t frame)
 SongStream::Progress SongStream::progress() const
 {
     std::lock_guard lock(m_mutex);
-    return {m_cursor, m_pastEnd, m_atEof && m_filled == 0};
+    return {m_start, m_cursor, m_pastEnd, m_atEof && m_filled == 0};
 }
 
 void SongStream::fill(int16_t* out, int frames, int gainLeft, int gainRight)

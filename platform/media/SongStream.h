@@ -33,6 +33,7 @@ public:
     void seek(int64_t frame);
 
     struct Progress {
+        int64_t start;   // song frame of the last seek, 0 before any
         int64_t cursor;  // song frame the callback hands out next
         int64_t pastEnd; // silent frames handed out after the last song frame
         bool drained;    // the end of the file was decoded and handed out
@@ -63,6 +64,7 @@ private:
     int64_t m_cursor = 0;
     int64_t m_pastEnd = 0;
     int64_t m_endFrame = -1;
+    int64_t m_start = 0;
     // A seek not yet taken up by the decoder thread; -1 when there is none.
     int64_t m_seekTo = -1;
     bool m_primed = false;
