@@ -9,9 +9,7 @@ bool FakeMediaPlaybackService::Open(const std::string& path)
     m_playing = false;
     m_path.clear();
     // A path that ends in a separator names a folder, never a song.
-    const bool fail = failNextOpen || unopenablePaths.count(path) > 0 || (!path.empty() && path.back() == '/');
-    failNextOpen = false;
-    if (fail)
+    if (unopenablePaths.count(path) > 0 || (!path.empty() && path.back() == '/'))
         return false;
     m_open = true;
     m_path = path;
@@ -85,12 +83,5 @@ void FakeMediaPlaybackService::advance(int ms)
 void FakeMediaPlaybackService::setPosition(int ms)
 {
     m_positionMs = std::clamp(ms, 0, m_lengthMs);
-    m_playing = m_playing && m_positionMs < m_lengthMs;
-}
-
-void FakeMediaPlaybackService::setLength(int ms)
-{
-    m_lengthMs = std::max(ms, 0);
-    m_positionMs = std::min(m_positionMs, m_lengthMs);
     m_playing = m_playing && m_positionMs < m_lengthMs;
 }

@@ -27,16 +27,12 @@ public:
     void advance(int ms);
     // Sets the position of the open song directly (clamped to 0..length).
     void setPosition(int ms);
-    // Changes the length of the open song.
-    void setLength(int ms);
 
     bool isOpen() const { return m_open; }
     bool isPlaying() const { return m_playing; }
     const std::string& openPath() const { return m_path; }
 
-    // Knobs: the next Open fails (the knob then clears itself); these paths
-    // never open; the length a song gets when it opens.
-    bool failNextOpen = false;
+    // Knobs: these paths never open; the length a song gets when it opens.
     std::set<std::string> unopenablePaths;
     int defaultLengthMs = 180000;
     std::map<std::string, int> lengths;
