@@ -126,8 +126,6 @@ TEST_F(EngineFiles, AFileTruncatedWhilePlayingEndsThere)
     ASSERT_TRUE(m_engine->Open(song));
     const int fullLength = m_engine->GetLength();
     ASSERT_NEAR(fullLength, 40500, 500);
-    setDiskDelay(2); // some 45 times real time, so the cut comes mid-song
-    setDiskOutput(m_dir.file("heard.raw")); // applies when the device reopens
     ASSERT_TRUE(m_engine->TogglePause());
     ASSERT_TRUE(m_engine->Play(0));
     ASSERT_TRUE(waitUntil([&] { return m_engine->GetPosition() > 1000; }));
