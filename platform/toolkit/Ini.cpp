@@ -99,6 +99,11 @@ ItemPlace findItem(const QByteArray& data, const QString& section, const QString
     return place;
 }
 
+bool enclosedInQuotes(QByteArrayView value)
+{
+    return value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'');
+}
+
 // A value the reader gets back exactly: profile readers drop blanks around a
 // value and one pair of quotes enclosing it, so a value that such a reading
 // would change is written inside double quotes.
@@ -106,16 +111,14 @@ QByteArray quotedValue(const QString& value)
 {
     const QByteArray bytes = value.toUtf8();
     const bool blankAtEnds = !bytes.isEmpty() && (isBlank(bytes.front()) || isBlank(bytes.back()));
-    const bool enclosed = bytes.size() >= 2 && bytes.front() == bytes.back()
-        && (bytes.front() == '"' || bytes.front() == '\'');
-    if (blankAtEnds || enclosed)
+    if (blankAtEnds || enclosedInQuotes(bytes))
         return '"' + bytes + '"';
     return bytes;
 }
 
 QString unquotedValue(QByteArrayView value)
 {
-    if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\''))
+    if (enclosedInQuotes(value))
         value = value.sliced(1, value.size() - 2);
     return QString::fromUtf8(value);
 }
@@ -183,8 +186,9 @@ bool writeAll(int fd, const QByteArray& data)
 // puts them in place. An existing file's permissions and owner carry over.
 bool replaceFile(const QByteArray& path, const QByteArray& data, const struct stat* old)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-    const QByteArray base = QFile::encodeName(QFileInfo(QFile::decodeName(path)).fileName());
+    const QFileInfo info(QFile::decodeName(path));
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray base = QFile::encodeName(info.fileName());
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -223,10 +227,14 @@ bool replaceFile(const QByteArray& path, const QByteArray& data, const struct st
     return true;
 }
 
+bool isOneLine(const QString& text)
+{
+    return !text.contains(u'\n') && !text.contains(u'\r') && !text.contains(QChar(0));
+}
+
 bool isWritableName(const QString& name)
 {
-    return !name.isEmpty() && name.trimmed() == name && !name.contains(u'\n') && !name.contains(u'\r')
-        && !name.contains(QChar(0));
+    return !name.isEmpty() && name.trimmed() == name && isOneLine(name);
 }
 
 } // namespace
@@ -247,7 +255,7 @@ QString ReadIniItem(const QString& file, const QString& section, const QString& 
 bool WriteIniItem(const QString& file, const QString& section, const QString& key, const QString& value)
 {
     if (!isWritableName(section) || section.contains(u']') || !isWritableName(key) || key.contains(u'=')
-        || key.startsWith(u'[') || value.contains(u'\n') || value.contains(u'\r') || value.contains(QChar(0)))
+        || key.startsWith(u'[') || !isOneLine(value))
         return false;
 
     QByteArray path = QFile::encodeName(file);
@@ -266,9 +274,10 @@ bool WriteIniItem(const QString& file, const QString& section, const QString& ke
 
     const ItemPlace place = findItem(data, section, key);
     const QByteArray eol = lineEndingOf(data);
-    const QByteArray item = key.toUtf8() + '=' + quotedValue(value);
+    const QByteArray written = quotedValue(value);
+    const QByteArray item = key.toUtf8() + '=' + written;
     if (place.keyFound) {
-        data.replace(place.valueBegin, place.valueEnd - place.valueBegin, quotedValue(value));
+        data.replace(place.valueBegin, place.valueEnd - place.valueBegin, written);
     } else if (place.sectionFound) {
         QByteArray lines = item + eol;
         if (!place.lineEnded)
