@@ -35,13 +35,14 @@ void ListBox::setSelection(int index)
 
 QString ListBox::GetListItemText(int index) const
 {
-    const QListWidgetItem* entry = (index >= 0 && index < count()) ? item(index) : nullptr;
+    // item() gives null for a row outside the list.
+    const QListWidgetItem* entry = item(index);
     return entry ? entry->text() : QString();
 }
 
 QVariant ListBox::GetListItemData(int index) const
 {
-    const QListWidgetItem* entry = (index >= 0 && index < count()) ? item(index) : nullptr;
+    const QListWidgetItem* entry = item(index);
     return entry ? entry->data(Qt::UserRole) : QVariant();
 }
 

@@ -6,7 +6,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
 
@@ -110,7 +109,7 @@ bool MainWindow::hasTrayIcon() const
 
 bool MainWindow::trayCanBeSeen() const
 {
-    return hasTrayIcon() && QSystemTrayIcon::isSystemTrayAvailable();
+    return hasTrayIcon() && TrayIcon::isSystemTrayAvailable();
 }
 
 void MainWindow::raiseBuildEvents()
