@@ -66,7 +66,8 @@ public:
         const auto bindings = m_options.bindings.empty() ? ui::Bindings() : m_options.bindings;
 
         m_built.window = new MainWindow;
-        if (buildWindow(settings) && buildMenu(menu) && buildControls(controls) && bindEvents(bindings, settings))
+        if (buildWindow(settings) && buildMenu(menu) && buildControls(controls, settings)
+            && bindEvents(bindings, settings))
             return m_built;
         delete m_built.window;
         BuiltWindow failed;
@@ -154,7 +155,12 @@ private:
         return box ? box->client() : nullptr;
     }
 
-    bool buildControls(std::span<const ControlDef> defs)
+    QWidget* widgetOf(const ControlDef& def) const
+    {
+        return qobject_cast<QWidget*>(m_built.controls.value(QString::fromUtf8(def.name)));
+    }
+
+    bool buildControls(std::span<const ControlDef> defs, const ui::WindowSettings& settings)
     {
         // A container is listed below its children, so create from the end.
         for (auto it = defs.rbegin(); it != defs.rend(); ++it)
@@ -162,14 +168,14 @@ private:
                 return false;
         stack(defs);
         for (const ControlDef& def : defs)
-            if (auto* widget = qobject_cast<QWidget*>(m_built.controls.value(QString::fromUtf8(def.name))))
+            if (QWidget* widget = widgetOf(def))
                 widget->show();
 
         QWidget* first = nullptr;
         for (const ControlDef& def : defs) {
             if (!def.tabStop)
                 continue;
-            auto* widget = qobject_cast<QWidget*>(m_built.controls.value(QString::fromUtf8(def.name)));
+            QWidget* widget = widgetOf(def);
             if (first)
                 QWidget::setTabOrder(first, widget);
             first = widget;
@@ -180,7 +186,6 @@ private:
         for (const ControlDef& def : defs)
             if (!def.parent && def.width > 0)
                 needed = needed.expandedTo(QSize(def.left + def.width, def.top + def.height));
-        const ui::WindowSettings& settings = m_options.settings ? *m_options.settings : ui::Window();
         m_built.window->setOuterSize(QSize(settings.outerWidth, settings.outerHeight), needed);
         return true;
     }
@@ -190,7 +195,7 @@ private:
     void stack(std::span<const ControlDef> defs)
     {
         for (auto it = defs.rbegin(); it != defs.rend(); ++it)
-            if (auto* widget = qobject_cast<QWidget*>(m_built.controls.value(QString::fromUtf8(it->name))))
+            if (QWidget* widget = widgetOf(*it))
                 widget->raise();
     }
 
@@ -226,10 +231,8 @@ private:
     QWidget* createWidget(const ControlDef& def, QWidget* parent)
     {
         switch (def.kind) {
-        case ControlKind::PictureBox: {
-            auto* box = new PictureBox(parent);
-            return box;
-        }
+        case ControlKind::PictureBox:
+            return new PictureBox(parent);
         case ControlKind::Label: {
             auto* label = new Label(parent);
             label->setCaption(QString::fromUtf8(def.caption));
