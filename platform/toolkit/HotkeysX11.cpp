@@ -169,21 +169,18 @@ private:
             cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, g.modifiers, g.keycode,
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
-        bool allTaken = true;
         std::vector<HotkeysMatch::Combination> taken;
         for (std::size_t i = 0; i < grabs.size(); ++i) {
-            if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookies[i])) {
-                allTaken = false;
+            if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookies[i]))
                 std::free(error);
-            } else {
+            else
                 taken.push_back(grabs[i]);
-            }
         }
-        if (!allTaken) {
-            ungrab(taken);
-            xcb_flush(m_connection);
-        }
-        return allTaken;
+        if (taken.size() == grabs.size())
+            return true;
+        ungrab(taken);
+        xcb_flush(m_connection);
+        return false;
     }
 
     void ungrab(const std::vector<HotkeysMatch::Combination>& grabs)
