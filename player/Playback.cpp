@@ -14,24 +14,31 @@
 
 void Player::PlayCurrentSong()
 {
-    SongFolder = ReadIniItem(iniFile(), kIniSection, kIniKeyFolder);
+    // Both keys are read afresh at every play; the file's path is worked out
+    // once for the two reads.
+    const QString ini = iniFile();
+    SongFolder = ReadIniItem(ini, kIniSection, kIniKeyFolder);
     media().Open(SongPath(m_c.列表框1->selection()));
     media().Play(-1);
-    const int v = ToInteger(ReadIniItem(iniFile(), kIniSection, kIniKeyVolume));
+    const int v = ToInteger(ReadIniItem(ini, kIniSection, kIniKeyVolume));
     SavedVolume = v;
     const int level = v < 10 ? 30 : v;
     m_c.横向滚动条1->setPosition(level);
     const int applied = m_muted ? 0 : level;
     media().SetVolume(applied, applied);
     m_c.时钟1->setInterval(1000);
+    showSelectedSong();
+}
+
+void Player::showSelectedSong()
+{
     m_c.透明标签_歌曲名称->setCaption(m_c.列表框1->GetListItemText(m_c.列表框1->selection()));
 }
 
 void Player::openSelected()
 {
-    const int selected = m_c.列表框1->selection();
-    media().Open(SongPath(selected));
-    m_c.透明标签_歌曲名称->setCaption(m_c.列表框1->GetListItemText(selected));
+    media().Open(SongPath(m_c.列表框1->selection()));
+    showSelectedSong();
 }
 
 void Player::PlayNextSong()
@@ -78,10 +85,10 @@ void Player::OnProgressReport(int elapsed, int total)
     m_c.滑块条1->setPosition(elapsed);
     m_c.滑块条1->setMaximumPosition(total);
 
-    const QString mode = LeftText(m_c.透明标签_模式->caption(), 2);
     if (elapsed != total)
         return;
 
+    const QString mode = LeftText(m_c.透明标签_模式->caption(), 2);
     const int count = m_c.列表框1->GetListItemCount();
     const int selected = m_c.列表框1->selection();
     if (mode == QStringLiteral("单曲")) {
@@ -101,7 +108,7 @@ void Player::OnProgressReport(int elapsed, int total)
             media().Open(SongPath(selected));
             media().Play(-1);
             m_c.列表框1->setSelection(0);
-            m_c.透明标签_歌曲名称->setCaption(m_c.列表框1->GetListItemText(m_c.列表框1->selection()));
+            showSelectedSong();
             media().TogglePause();
         } else {
             PlayNextSong();

@@ -40,7 +40,8 @@ struct PlayerServices {
     Dialogs* dialogs = nullptr;
     HotkeyService* hotkeys = nullptr;
     QIcon programIcon;
-    // The path of the settings file, worked out anew at every access.
+    // The path of the settings file, worked out anew by every handler that
+    // reads or writes it.
     std::function<QString()> settingsFile;
 };
 
@@ -112,6 +113,8 @@ public:
 private:
     MediaPlaybackService& media() const;
     QString iniFile() const { return m_services.settingsFile(); }
+    // Writes the selected item's text into the song label.
+    void showSelectedSong();
     // Opens and names the selected item, the common step of next, previous
     // and the list modes' wrap.
     void openSelected();

@@ -11,9 +11,15 @@ namespace {
 
 const QString kSongSuffix = QStringLiteral(".mp3");
 
-void appendSong(ListBox* list, const QByteArray& folder, const FoundName& name)
+// The scan's loop and close: appends name and every further name of the
+// search to the list, each with the folder it was found in.
+void appendFoundSongs(ListBox* list, FileSearch& search, const QByteArray& folder, FoundName& name)
 {
-    list->AddListItem(name.text, QVariant::fromValue(SongItem{folder, name.bytes}));
+    while (!name.isEmpty()) {
+        list->AddListItem(name.text, QVariant::fromValue(SongItem{folder, name.bytes}));
+        name = search.FindNext();
+    }
+    search.Close();
 }
 
 } // namespace
@@ -23,11 +29,7 @@ void Player::ScanSongFolder(const QString& folder, FoundName& name)
     const QByteArray folderBytes = QFile::encodeName(folder);
     FileSearch search;
     name = search.FindFirst(folderBytes, kSongSuffix);
-    while (!name.isEmpty()) {
-        appendSong(m_c.列表框1, folderBytes, name);
-        name = search.FindNext();
-    }
-    search.Close();
+    appendFoundSongs(m_c.列表框1, search, folderBytes, name);
 }
 
 void Player::ChooseSongFolder()
@@ -40,13 +42,10 @@ void Player::ChooseSongFolder()
     const QByteArray folderBytes = QFile::encodeName(path);
     FileSearch search;
     FoundName name = search.FindFirst(folderBytes, kSongSuffix);
-    WriteIniItem(iniFile(), kIniSection, kIniKeyFolder, path);
-    WriteIniItem(iniFile(), kIniSection, kIniKeyVolume, QStringLiteral("30"));
-    while (!name.isEmpty()) {
-        appendSong(m_c.列表框1, folderBytes, name);
-        name = search.FindNext();
-    }
-    search.Close();
+    const QString ini = iniFile();
+    WriteIniItem(ini, kIniSection, kIniKeyFolder, path);
+    WriteIniItem(ini, kIniSection, kIniKeyVolume, QStringLiteral("30"));
+    appendFoundSongs(m_c.列表框1, search, folderBytes, name);
 }
 
 std::string Player::SongPath(int index) const
