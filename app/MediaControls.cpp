@@ -1,6 +1,7 @@
 #include "app/MediaControls.h"
 
 #include "app/PlayerApp.h"
+#include "platform/toolkit/Text.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
 #include "platform/toolkit/controls/MediaControl.h"
@@ -65,7 +66,7 @@ MediaControlsTarget::State MediaControls::state() const
     MediaPlaybackService& media = m_media->service();
     const int position = media.GetPosition();
     const int length = media.GetLength();
-    const QString mode = m_modeLabel->caption().left(2);
+    const QString mode = LeftText(m_modeLabel->caption(), 2);
     state.volume = m_volume->position();
     state.loop = mode == QStringLiteral("单曲")   ? Loop::Track
                  : mode == QStringLiteral("列表") ? Loop::Playlist
@@ -80,9 +81,10 @@ MediaControlsTarget::State MediaControls::state() const
     state.filePath = openFile();
     state.lengthMs = length;
     state.positionMs = position;
-    if (!media.IsPaused() || state.filePath != m_stoppedFile)
+    const bool paused = media.IsPaused();
+    if (!paused || state.filePath != m_stoppedFile)
         m_stoppedFile.clear();
-    if (media.IsPaused())
+    if (paused)
         state.playback = m_stoppedFile.isEmpty() ? Playback::Paused : Playback::Stopped;
     else
         state.playback = position < length ? Playback::Playing : Playback::Stopped;

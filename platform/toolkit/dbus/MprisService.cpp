@@ -118,6 +118,20 @@ bool isOpen(const MediaControlsTarget::State& state)
     return !state.filePath.isEmpty();
 }
 
+// Track ids live under the player's own name ("cn.example.Player" gives
+// /cn/example/Player/Track/N); /org/mpris is reserved.
+QString trackPrefixOf(const QString& desktopEntry)
+{
+    QString base;
+    for (const QString& part : desktopEntry.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        QString element;
+        for (QChar c : part)
+            element += (c.isLetterOrNumber() && c.unicode() < 128) ? c : QLatin1Char('_');
+        base += QLatin1Char('/') + element;
+    }
+    return base + QStringLiteral("/Track/");
+}
+
 // Clients send numbers as whatever integer type their language prefers.
 bool toInt64(const QVariant& value, qint64& out)
 {
@@ -134,6 +148,7 @@ MprisService::MprisService(MediaControlsTarget& target, const QString& identity,
       m_target(target),
       m_identity(identity),
       m_desktopEntry(desktopEntry),
+      m_trackPrefix(trackPrefixOf(desktopEntry)),
       m_bus(QString())
 {
     m_poll.setInterval(1000);
@@ -382,16 +397,7 @@ QString MprisService::trackId(const MediaControlsTarget::State& state) const
 {
     if (!isOpen(state))
         return NoTrack;
-    // Ids live under the player's own name ("cn.example.Player" gives
-    // /cn/example/Player/Track/N); /org/mpris is reserved.
-    QString base;
-    for (const QString& part : m_desktopEntry.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
-        QString element;
-        for (QChar c : part)
-            element += (c.isLetterOrNumber() && c.unicode() < 128) ? c : QLatin1Char('_');
-        base += QLatin1Char('/') + element;
-    }
-    return base + QStringLiteral("/Track/") + QString::number(m_trackNumber);
+    return m_trackPrefix + QString::number(m_trackNumber);
 }
 
 void MprisService::seekBy(qint64 offsetUs)
@@ -449,9 +455,7 @@ void MprisService::refresh(bool reportJump)
     const bool jumped = reportJump && sameTrack && isOpen(now) && std::abs(now.positionMs - expectedMs) > SeekToleranceMs;
 
     const QVariantMap before = properties(PlayerInterface, m_last);
-    QVariantMap after = properties(PlayerInterface, now);
-    if (!sameTrack)
-        after[QStringLiteral("Metadata")] = metadata(now);
+    const QVariantMap after = properties(PlayerInterface, now);
     QVariantMap changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         if (it.key() == QLatin1String("Position"))

@@ -63,6 +63,8 @@ private:
     MediaControlsTarget& m_target;
     QString m_identity;
     QString m_desktopEntry;
+    // The track ids' path up to the track number, from the desktop entry.
+    QString m_trackPrefix;
     QDBusConnection m_bus;
     QString m_busName;
     QTimer m_poll;
