@@ -1,11 +1,12 @@
 #include "platform/toolkit/FileSearch.h"
 
+#include "tests/unit/CaseName.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <cctype>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -190,13 +191,6 @@ const NameCase kNameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadableFileNameTest, ::testing::ValuesIn(kNameCases),
-                         [](const ::testing::TestParamInfo<NameCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             }
-                             return name;
-                         });
+                         caseName<NameCase>);
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "platform/toolkit/HotkeysMatch.h"
 
+#include "tests/unit/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ostream>
-#include <string>
 
 using namespace HotkeysMatch;
 
@@ -55,20 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchRow{"Alt+Super+X", KeyX, Mod1Mask | Mod4Mask, UsualLocks, false},
                       MatchRow{"Mod2 is no lock on this map", KeyX, Mod1Mask | Mod2Mask, LockMask, false},
                       MatchRow{"Alt+Z", KeyZ, Mod1Mask, UsualLocks, false}),
-    [](const ::testing::TestParamInfo<MatchRow>& info) {
-        // The row's words as a test name: letters and digits only.
-        std::string name;
-        bool upper = true;
-        for (const char* c = info.param.what; *c; ++c) {
-            if (std::isalnum(static_cast<unsigned char>(*c))) {
-                name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
-                upper = false;
-            } else {
-                upper = true;
-            }
-        }
-        return name;
-    });
+    caseName<MatchRow>);
 
 // A modifier map with two keycodes per modifier, Shift row first.
 std::vector<std::uint8_t> mapWith(int modifier, std::uint8_t keycode)

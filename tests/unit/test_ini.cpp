@@ -1,11 +1,12 @@
 #include "platform/toolkit/Ini.h"
 
+#include "tests/unit/CaseName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -38,24 +39,6 @@ QByteArray readBytes(const QString& path)
 QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-// A test name from a case's description: its letters and digits, each word
-// capitalised.
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
-{
-    std::string name;
-    bool upper = true;
-    for (const char* p = info.param.what; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) {
-            name += upper ? char(std::toupper(static_cast<unsigned char>(*p))) : *p;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
 }
 
 class IniTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "platform/toolkit/ProgramFolder.h"
 
 #include "platform/toolkit/Ini.h"
+#include "tests/unit/CaseName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,14 +109,7 @@ const ConfigCase kConfigCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFolderTest, ::testing::ValuesIn(kConfigCases),
-                         [](const ::testing::TestParamInfo<ConfigCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             }
-                             return name;
-                         });
+                         caseName<ConfigCase>);
 
 TEST_F(ProgramFolderTest, AMissingProgramFolderCountsAsNotWritable)
 {
