@@ -32,20 +32,44 @@ void put32(QByteArray& out, quint32 v)
     out.append(b, 4);
 }
 
+// The BITMAPINFOHEADER of an uncompressed image; its height counts the
+// colour rows and the mask rows.
+QByteArray bitmapHeader(int width, int height, int bits)
+{
+    QByteArray header;
+    put32(header, 40);
+    put32(header, width);
+    put32(header, 2 * height);
+    put16(header, 1);
+    put16(header, bits);
+    for (int i = 0; i < 6; ++i)
+        put32(header, 0);
+    return header;
+}
+
+// An ICO file of one image: its header and directory entry, then the image
+// (a bitmap or a PNG file).
+QByteArray icoFile(int width, int height, int bits, const QByteArray& image)
+{
+    QByteArray file;
+    put16(file, 0);
+    put16(file, 1);
+    put16(file, 1);
+    file.append(char(width)).append(char(height)).append('\0').append('\0');
+    put16(file, 1);
+    put16(file, bits);
+    put32(file, image.size());
+    put32(file, 22);
+    return file + image;
+}
+
 // A one-image ICO file stored as a bitmap. Pixels are given top row first;
 // `masked` pixels get their AND-mask bit set.
 QByteArray makeIco(int width, int height, int bits, const std::vector<QRgb>& pixels,
                    const std::vector<bool>& masked = {})
 {
     const int colourStride = (width * bits + 31) / 32 * 4, maskStride = (width + 31) / 32 * 4;
-    QByteArray image;
-    put32(image, 40);
-    put32(image, width);
-    put32(image, 2 * height);
-    put16(image, 1);
-    put16(image, bits);
-    for (int i = 0; i < 6; ++i)
-        put32(image, 0);
+    QByteArray image = bitmapHeader(width, height, bits);
     for (int y = height - 1; y >= 0; --y) {
         QByteArray row;
         for (int x = 0; x < width; ++x) {
@@ -65,16 +89,7 @@ QByteArray makeIco(int width, int height, int bits, const std::vector<QRgb>& pix
         }
         image += row;
     }
-    QByteArray file;
-    put16(file, 0);
-    put16(file, 1);
-    put16(file, 1);
-    file.append(char(width)).append(char(height)).append('\0').append('\0');
-    put16(file, 1);
-    put16(file, bits);
-    put32(file, image.size());
-    put32(file, 22);
-    return file + image;
+    return icoFile(width, height, bits, image);
 }
 
 // What a channel becomes when a pixel of that alpha is drawn over white.
@@ -130,28 +145,12 @@ TEST(IconToBitmap, ThirtyTwoBitsWithoutAlphaUseTheMask)
 // A 4-bit image: two pixels a row, each a palette index in one nibble.
 TEST(IconToBitmap, ReadsPaletteImages)
 {
-    QByteArray image;
-    put32(image, 40);
-    put32(image, 3);
-    put32(image, 2 * 1);
-    put16(image, 1);
-    put16(image, 4);
-    for (int i = 0; i < 6; ++i)
-        put32(image, 0);
+    QByteArray image = bitmapHeader(3, 1, 4);
     for (int i = 0; i < 16; ++i)
         put32(image, i == 1 ? 0x00C81E14 : i == 2 ? 0x0014C81E : 0); // 0x00RRGGBB read as B, G, R, 0
     image += QByteArray("\x12\x10\0\0", 4);                       // indices 1, 2, 1
     image += QByteArray("\x20\0\0\0", 4);                         // the third pixel is masked
-    QByteArray file;
-    put16(file, 0);
-    put16(file, 1);
-    put16(file, 1);
-    file.append(char(3)).append(char(1)).append('\0').append('\0');
-    put16(file, 1);
-    put16(file, 4);
-    put32(file, image.size());
-    put32(file, 22);
-    const QImage bitmap = IconToBitmap(file + image);
+    const QImage bitmap = IconToBitmap(icoFile(3, 1, 4, image));
     ASSERT_EQ(bitmap.size(), QSize(3, 1));
     EXPECT_EQ(bitmap.pixel(0, 0), qRgb(200, 30, 20));
     EXPECT_EQ(bitmap.pixel(1, 0), qRgb(20, 200, 30));
@@ -167,16 +166,7 @@ TEST(IconToBitmap, ReadsPngImagesToo)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(source.save(&buffer, "PNG"));
-    QByteArray file;
-    put16(file, 0);
-    put16(file, 1);
-    put16(file, 1);
-    file.append(char(3)).append(char(2)).append('\0').append('\0');
-    put16(file, 1);
-    put16(file, 32);
-    put32(file, png.size());
-    put32(file, 22);
-    const QImage bitmap = IconToBitmap(file + png);
+    const QImage bitmap = IconToBitmap(icoFile(3, 2, 32, png));
     ASSERT_EQ(bitmap.size(), QSize(3, 2));
     EXPECT_EQ(bitmap.pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(bitmap.pixel(1, 1), qRgb(255, 0, 0));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,6 +33,13 @@ T read(const QByteArray& d, qsizetype at, bool bigEndian)
 quint16 u16le(const QByteArray& d, qsizetype at) { return read<quint16>(d, at, false); }
 quint32 u32le(const QByteArray& d, qsizetype at) { return read<quint32>(d, at, false); }
 quint16 u16be(const QByteArray& d, qsizetype at) { return read<quint16>(d, at, true); }
+
+// A test name from the case's file name: "play_normal.ico" gives play_normal_ico.
+template <typename File>
+std::string nameOfFile(const ::testing::TestParamInfo<File>& info)
+{
+    return QByteArray(info.param.name).replace('.', '_').toStdString();
+}
 
 struct IcoFile {
     const char* name;
@@ -116,10 +124,7 @@ TEST_P(SkinIco, SurroundingsByDepth)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, SkinIco, ::testing::ValuesIn(IcoFiles), [](const auto& info) {
-    QByteArray name(info.param.name);
-    return name.replace('.', '_').toStdString();
-});
+INSTANTIATE_TEST_SUITE_P(Pictures, SkinIco, ::testing::ValuesIn(IcoFiles), nameOfFile<IcoFile>);
 
 struct JpegFile {
     const char* name;
@@ -171,9 +176,6 @@ TEST_P(SkinJpeg, FormatSizeSamplingAndBytes)
 INSTANTIATE_TEST_SUITE_P(Pictures, SkinJpeg,
                          ::testing::Values(JpegFile{"sky_upper.jpg", 4177, 345, 61},
                                            JpegFile{"sky_lower.jpg", 5615, 351, 58}),
-                         [](const auto& info) {
-                             QByteArray name(info.param.name);
-                             return name.replace('.', '_').toStdString();
-                         });
+                         nameOfFile<JpegFile>);
 
 } // namespace
