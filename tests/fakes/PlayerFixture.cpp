@@ -50,7 +50,7 @@ void PlayerFixture::restart()
 
 MediaPlaybackService& PlayerFixture::service()
 {
-    return m_app->built().control<MediaControl>(QStringLiteral("媒体播放1"))->service();
+    return control<MediaControl>("媒体播放1")->service();
 }
 
 QString PlayerFixture::iniPath() const
@@ -74,32 +74,32 @@ QString PlayerFixture::readIniText() const
 
 ListBox* PlayerFixture::list()
 {
-    return m_app->built().control<ListBox>(QStringLiteral("列表框1"));
+    return control<ListBox>("列表框1");
 }
 
 TransparentLabel* PlayerFixture::songLabel()
 {
-    return m_app->built().control<TransparentLabel>(QStringLiteral("透明标签_歌曲名称"));
+    return control<TransparentLabel>("透明标签_歌曲名称");
 }
 
 TransparentLabel* PlayerFixture::modeLabel()
 {
-    return m_app->built().control<TransparentLabel>(QStringLiteral("透明标签_模式"));
+    return control<TransparentLabel>("透明标签_模式");
 }
 
 Slider* PlayerFixture::slider()
 {
-    return m_app->built().control<Slider>(QStringLiteral("滑块条1"));
+    return control<Slider>("滑块条1");
 }
 
 ScrollBar* PlayerFixture::volumeBar()
 {
-    return m_app->built().control<ScrollBar>(QStringLiteral("横向滚动条1"));
+    return control<ScrollBar>("横向滚动条1");
 }
 
 Timer* PlayerFixture::timer()
 {
-    return m_app->built().control<Timer>(QStringLiteral("时钟1"));
+    return control<Timer>("时钟1");
 }
 
 QStringList PlayerFixture::items()

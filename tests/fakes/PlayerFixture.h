@@ -43,6 +43,12 @@ public:
     FakeDialogs& dialogs() { return *m_dialogs; }
     FakeHotkeys& hotkeys() { return *m_hotkeys; }
 
+    // A control of the window by its name; nullptr when it is not of kind T.
+    template <typename T>
+    T* control(const char* name)
+    {
+        return m_app->built().control<T>(QString::fromUtf8(name));
+    }
     ListBox* list();
     TransparentLabel* songLabel();
     TransparentLabel* modeLabel();

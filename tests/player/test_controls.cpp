@@ -18,12 +18,6 @@
 
 namespace {
 
-template <typename T>
-T* find(PlayerFixture& f, const char* name)
-{
-    return f.app().built().control<T>(QString::fromUtf8(name));
-}
-
 // A point of the window, in the window's own coordinates, for a point of a control.
 QPoint inWindow(QWidget* control, QPoint at)
 {
@@ -185,7 +179,7 @@ TEST(SliderRules, RangeAndPositionAreHeldWithinTheirLimits)
 TEST(PictureButtonRules, ClickedOnlyWhenReleasedInside)
 {
     PlayerFixture f;
-    auto* play = find<PictureButton>(f, "图形按钮_播放");
+    auto* play = f.control<PictureButton>("图形按钮_播放");
     ASSERT_TRUE(play);
     QSignalSpy clicked(play, &PictureButton::clicked);
     const QPoint centre(12, 12);
@@ -224,8 +218,8 @@ TEST(PictureButtonRules, TheShapeIsThePictureLessItsWhitePixels)
 TEST(PictureButtonRules, APressOnAWhitePixelReachesTheControlBeneath)
 {
     PlayerFixture f;
-    auto* next = find<PictureButton>(f, "图形按钮_下一首");
-    auto* box = find<PictureBox>(f, "图片框1");
+    auto* next = f.control<PictureButton>("图形按钮_下一首");
+    auto* box = f.control<PictureBox>("图片框1");
     ASSERT_TRUE(next && box);
     QSignalSpy clicked(next, &PictureButton::clicked);
 
@@ -248,7 +242,7 @@ TEST(PictureButtonRules, APressOnAWhitePixelReachesTheControlBeneath)
 TEST(LabelRules, FeedbackRunsItsHandlerBeforeReturning)
 {
     PlayerFixture f;
-    auto* label = find<Label>(f, "标签1");
+    auto* label = f.control<Label>("标签1");
     ASSERT_TRUE(label);
     QList<int> got;
     QObject::connect(label, &Label::feedback, [&](int a, int b) { got = {a, b}; });
@@ -260,7 +254,7 @@ TEST(LabelRules, ASkyStripShowsOnceFromItsTopLeftCorner)
 {
     PlayerFixture f;
     for (const char* name : {"标签3", "标签4"}) {
-        auto* label = find<Label>(f, name);
+        auto* label = f.control<Label>(name);
         ASSERT_TRUE(label);
         const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QImage picture = label->picture().convertToFormat(QImage::Format_RGB32);

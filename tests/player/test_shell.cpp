@@ -20,7 +20,7 @@ TEST(Shell, HotkeysAreRegisteredInOrderWithTheWindowAndTheLabel)
         EXPECT_EQ(r[i].keyCode, codes[i]);
         EXPECT_EQ(r[i].keys, 4) << "Alt alone";
         EXPECT_EQ(r[i].owner, f.window());
-        EXPECT_EQ(r[i].receiver, static_cast<FeedbackReceiver*>(f.app().built().control<Label>("标签2")));
+        EXPECT_EQ(r[i].receiver, static_cast<FeedbackReceiver*>(f.control<Label>("标签2")));
     }
     EXPECT_EQ(f.player().HotkeyIdMinimise, 33001);
     EXPECT_EQ(f.player().HotkeyIdNext, 33002);

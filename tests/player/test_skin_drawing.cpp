@@ -27,12 +27,6 @@ QByteArray resource(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-template <typename T>
-T* find(PlayerFixture& f, const char* name)
-{
-    return f.app().built().control<T>(QString::fromUtf8(name));
-}
-
 QPoint inWindow(QWidget* control, QPoint at)
 {
     return control->mapTo(control->window(), at);
@@ -139,7 +133,7 @@ class ButtonShape : public ::testing::TestWithParam<ButtonPictures> {};
 TEST_P(ButtonShape, FollowsTheBitmapOfEachState)
 {
     PlayerFixture f;
-    auto* button = find<PictureButton>(f, GetParam().control);
+    auto* button = f.control<PictureButton>(GetParam().control);
     ASSERT_TRUE(button);
     const QImage normal = IconToBitmap(resource(GetParam().normal));
     const QImage hover = IconToBitmap(resource(GetParam().hover));
@@ -168,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Skin, ButtonShape, ::testing::ValuesIn(Buttons),
 TEST(ButtonShape, TheNextButtonsUncoveredStripsBelongToWhatLiesBeneath)
 {
     PlayerFixture f;
-    auto* next = find<PictureButton>(f, "图形按钮_下一首");
+    auto* next = f.control<PictureButton>("图形按钮_下一首");
     ASSERT_TRUE(next);
     ASSERT_EQ(next->size(), QSize(21, 21));
     for (int i = 0; i < 21; ++i) {
@@ -194,8 +188,8 @@ struct PressCounter : QObject {
 TEST(ButtonShape, PauseTakesTheProhibitionSignsShapeWhileThePointerIsOnIt)
 {
     PlayerFixture f;
-    auto* pause = find<PictureButton>(f, "图形按钮_暂停");
-    auto* box = find<PictureBox>(f, "图片框1");
+    auto* pause = f.control<PictureButton>("图形按钮_暂停");
+    auto* box = f.control<PictureBox>("图片框1");
     ASSERT_TRUE(pause && box);
     const std::vector<QPoint> holes = enclosedWhite(IconToBitmap(resource("pause_hover.ico")));
     ASSERT_FALSE(holes.empty()) << "the ring encloses white";
@@ -266,7 +260,7 @@ TEST(SkyStrips, EachLabelShowsItsStripsTopLeftPartOnce)
     const std::pair<const char*, const char*> labels[] = {{"标签3", "sky_upper.jpg"}, {"标签4", "sky_lower.jpg"}};
     for (const auto& [name, file] : labels) {
         SCOPED_TRACE(name);
-        auto* label = find<Label>(f, name);
+        auto* label = f.control<Label>(name);
         ASSERT_TRUE(label);
         const QImage strip = DecodeJpeg(resource(file)).convertToFormat(QImage::Format_RGB32);
         const QRect client = label->contentsRect();

@@ -80,7 +80,7 @@ bool hasKind(QObject* object, Kind kind)
 template <typename T>
 T* find(PlayerFixture& f, const char* name)
 {
-    T* control = f.app().built().control<T>(QString::fromUtf8(name));
+    T* control = f.control<T>(name);
     EXPECT_NE(control, nullptr) << name;
     return control;
 }
