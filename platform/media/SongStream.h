@@ -51,6 +51,8 @@ private:
 
     // Used by the decoder thread alone once that thread runs.
     std::unique_ptr<Mp3Decoder> m_decoder;
+    // The decoder's figures, copied at open so that other threads can read
+    // them without touching the decoder.
     const long m_rate;
     const int64_t m_headerLength;
 
