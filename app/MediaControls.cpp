@@ -16,12 +16,12 @@
 MediaControls::MediaControls(PlayerApp& app)
     : m_player(app.player()),
       m_window(app.window()),
-      m_list(app.built().control<ListBox>(QStringLiteral("列表框1"))),
-      m_songLabel(app.built().control<TransparentLabel>(QStringLiteral("透明标签_歌曲名称"))),
-      m_modeLabel(app.built().control<TransparentLabel>(QStringLiteral("透明标签_模式"))),
-      m_progress(app.built().control<Slider>(QStringLiteral("滑块条1"))),
-      m_volume(app.built().control<ScrollBar>(QStringLiteral("横向滚动条1"))),
-      m_media(app.built().control<MediaControl>(QStringLiteral("媒体播放1")))
+      m_list(app.controls().列表框1),
+      m_songLabel(app.controls().透明标签_歌曲名称),
+      m_modeLabel(app.controls().透明标签_模式),
+      m_progress(app.controls().滑块条1),
+      m_volume(app.controls().横向滚动条1),
+      m_media(app.controls().媒体播放1)
 {
     if (!alive())
         return;

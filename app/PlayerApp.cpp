@@ -51,24 +51,23 @@ bool PlayerApp::build()
         return false;
     m_window = m_built.window;
 
-    PlayerControls controls;
-    controls.window = m_built.window;
-    controls.列表框1 = m_built.control<ListBox>(QStringLiteral("列表框1"));
-    controls.透明标签_歌曲名称 = m_built.control<TransparentLabel>(QStringLiteral("透明标签_歌曲名称"));
-    controls.透明标签_模式 = m_built.control<TransparentLabel>(QStringLiteral("透明标签_模式"));
-    controls.滑块条1 = m_built.control<Slider>(QStringLiteral("滑块条1"));
-    controls.横向滚动条1 = m_built.control<ScrollBar>(QStringLiteral("横向滚动条1"));
-    controls.时钟1 = m_built.control<Timer>(QStringLiteral("时钟1"));
-    controls.标签1 = m_built.control<Label>(QStringLiteral("标签1"));
-    controls.标签2 = m_built.control<Label>(QStringLiteral("标签2"));
-    controls.媒体播放1 = m_built.control<MediaControl>(QStringLiteral("媒体播放1"));
+    m_controls.window = m_built.window;
+    m_controls.列表框1 = m_built.control<ListBox>(QStringLiteral("列表框1"));
+    m_controls.透明标签_歌曲名称 = m_built.control<TransparentLabel>(QStringLiteral("透明标签_歌曲名称"));
+    m_controls.透明标签_模式 = m_built.control<TransparentLabel>(QStringLiteral("透明标签_模式"));
+    m_controls.滑块条1 = m_built.control<Slider>(QStringLiteral("滑块条1"));
+    m_controls.横向滚动条1 = m_built.control<ScrollBar>(QStringLiteral("横向滚动条1"));
+    m_controls.时钟1 = m_built.control<Timer>(QStringLiteral("时钟1"));
+    m_controls.标签1 = m_built.control<Label>(QStringLiteral("标签1"));
+    m_controls.标签2 = m_built.control<Label>(QStringLiteral("标签2"));
+    m_controls.媒体播放1 = m_built.control<MediaControl>(QStringLiteral("媒体播放1"));
 
     PlayerServices services;
     services.dialogs = m_options.dialogs.get();
     services.hotkeys = m_options.hotkeys.get();
     services.programIcon = m_built.window->windowIcon();
     services.settingsFile = m_options.settingsFile;
-    m_player = std::make_unique<Player>(controls, std::move(services));
+    m_player = std::make_unique<Player>(m_controls, std::move(services));
     return true;
 }
 

@@ -41,6 +41,8 @@ public:
     QString error() const { return m_built.error; }
     const BuiltWindow& built() const { return m_built; }
     Player& player() { return *m_player; }
+    // The controls the player works on, as build() found them.
+    const PlayerControls& controls() const { return m_controls; }
     // The window, until it is destroyed.
     MainWindow* window() const;
 
@@ -49,6 +51,7 @@ private:
 
     Options m_options;
     BuiltWindow m_built;
+    PlayerControls m_controls;
     std::unique_ptr<Player> m_player;
     QPointer<MainWindow> m_window;
 };
