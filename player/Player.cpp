@@ -22,8 +22,8 @@ void Player::OnWindowCreated()
     ApplyVisualStyle(1);
     m_c.window->SetTrayIcon(m_services.programIcon);
 
-    // The window and the receiving label are asked for anew before each
-    // registration, in the order Alt+C, Alt+X, Alt+Z.
+    // In the order Alt+C, Alt+X, Alt+Z, each with the window as owner and the
+    // label as receiver of its notices.
     HotkeyIdMinimise = m_services.hotkeys->RegisterHotkey(m_c.window, m_c.标签2, HotkeyAlt, 0x43);
     HotkeyIdNext = m_services.hotkeys->RegisterHotkey(m_c.window, m_c.标签2, HotkeyAlt, 0x58);
     HotkeyIdPrevious = m_services.hotkeys->RegisterHotkey(m_c.window, m_c.标签2, HotkeyAlt, 0x5A);
