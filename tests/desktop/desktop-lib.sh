@@ -136,14 +136,19 @@ song_folder() {
 # write_ini FILE: the player's settings, listing the song folder.
 write_ini() { printf '[配置]\n路径=%s\n路径2=30\n' "$songs" >"$1"; }
 
-# start_player EXECUTABLE: the program copied to a folder of its own with
-# its 目录.ini beside it; waits for its window (in player_window) to show.
+# start_player EXECUTABLE [bare]: the program copied to a folder of its own,
+# with its 目录.ini beside it listing the song folder, or given "bare" with
+# no settings file at all; waits for its window (in player_window) to show.
+# Its pid in player_pid.
 start_player() {
-  song_folder
-  mkdir -p "$work/app"
-  cp "$1" "$work/app/qingyou-player" || fail "cannot copy the player '$1'"
-  write_ini "$work/app/目录.ini"
-  (cd "$work/app" && exec ./qingyou-player) >"$work/player.log" 2>&1 &
+  local dir
+  dir=$(mktemp -d "$work/app.XXXXXX")
+  cp "$1" "$dir/qingyou-player" || fail "cannot copy the player '$1'"
+  if [ "${2:-}" != bare ]; then
+    song_folder
+    write_ini "$dir/目录.ini"
+  fi
+  (cd "$dir" && exec ./qingyou-player) >"$dir/log" 2>&1 &
   player_pid=$!
   started+=("$player_pid")
   player_window=""
@@ -152,12 +157,34 @@ start_player() {
     player_window=$(titled '^欢迎使用青柚MP3播放器$' --onlyvisible --pid "$player_pid" | head -n1)
     [ -n "$player_window" ] || sleep 0.1
   done
-  [ -n "$player_window" ] || fail "the player showed no window: $(cat "$work/player.log")"
+  [ -n "$player_window" ] || fail "the player showed no window: $(cat "$dir/log")"
   # The program asks to be activated once it is mapped, and fits its frame
   # a quarter of a second later; a window manager that gets the activation
   # after a test's minimise would restore the window.
   while [ "$(xdotool getactivewindow 2>/dev/null)" != "$player_window" ] && ((SECONDS <= end)); do sleep 0.05; done
   sleep 0.5
+}
+
+# wait_exit PID WHAT: the player process PID ends within 10 seconds, with
+# code 0.
+wait_exit() {
+  local end=$((SECONDS + 10)) code
+  while kill -0 "$1" 2>/dev/null && ((SECONDS <= end)); do sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && fail "$2: the player is still running"
+  wait "$1"
+  code=$?
+  [ "$code" -eq 0 ] || fail "$2: the player ended with code $code"
+}
+
+# menu_height WINDOW: rows of the player's client area above the picture
+# box's edge, read from the window's pixels: the menu bar is the light band
+# at the top, ended by the first row whose pixel at x=4 is darker. Prints
+# nothing when the window cannot be captured.
+menu_height() {
+  import -window "$1" "$work/menu.png" 2>/dev/null || return 1
+  # Lines read "0,Y: (R,G,B..." .
+  convert "$work/menu.png" -crop 1x80+4+0 +repage -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^0,\([0-9]*\): *(\([0-9]*\),.*/\1 \2/p' | awk '$2 < 200 { print $1; exit }'
 }
 
 # start_player_probe: the player's window in the probe process, printing
@@ -200,6 +227,14 @@ wait_mapped() {
 # (what a taskbar shows).
 in_taskbar() {
   xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -Eo '0x[0-9a-f]+' | grep -qx "$(printf '0x%x' "$1")"
+}
+
+# wait_off_taskbar WINDOW [SECONDS]: until the window manager no longer
+# lists it, for up to 5 seconds.
+wait_off_taskbar() {
+  local end=$((SECONDS + ${2:-5}))
+  while in_taskbar "$1" && ((SECONDS <= end)); do sleep 0.05; done
+  ! in_taskbar "$1"
 }
 
 # wm_state WINDOW: Normal, Iconic, or nothing for a withdrawn window.

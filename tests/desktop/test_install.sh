@@ -79,7 +79,5 @@ class=$(xprop -id "$wid" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
 pass "the installed player starts from its entry's Exec line, its window of the entry's class"
 give_focus "$wid"
 xdotool key Escape
-for _ in $(seq 100); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$run_pid" 2>/dev/null && fail "the installed player did not end on Esc"
-wait "$run_pid" || fail "the installed player ended with code $?"
+wait_exit "$run_pid" "the installed player on Esc"
 pass "and ends with code 0"

@@ -13,9 +13,7 @@ minimise_to_tray() {
   sleep 0.5
   xdotool windowminimize "$player_window"
   wait_mapped "$player_window" 0 || fail "the minimised window is still on the screen"
-  local end=$((SECONDS + 5))
-  while in_taskbar "$player_window" && ((SECONDS <= end)); do sleep 0.05; done
-  in_taskbar "$player_window" && fail "the minimised window is still in the taskbar ($(wm_state "$player_window"))"
+  wait_off_taskbar "$player_window" || fail "the minimised window is still in the taskbar ($(wm_state "$player_window"))"
   [ "$(wm_state "$player_window")" != Iconic ] || fail "the window was left iconified instead of hidden"
 }
 
@@ -40,9 +38,7 @@ if [ -n "${QY_NO_TRAY:-}" ]; then
   # second brings it back.
   focus_holder
   xdotool key alt+c
-  end=$((SECONDS + 5))
-  while in_taskbar "$player_window" && ((SECONDS <= end)); do sleep 0.05; done
-  in_taskbar "$player_window" && fail "Alt+C did not hide the minimised window"
+  wait_off_taskbar "$player_window" || fail "Alt+C did not hide the minimised window"
   xdotool key alt+c
   shown_centred "Alt+C without a tray host"
   pass "without a tray host Alt+C hides the minimised window and brings it back"
@@ -50,13 +46,7 @@ if [ -n "${QY_NO_TRAY:-}" ]; then
 fi
 
 start_player "$1"
-icon=""
-for _ in $(seq 50); do
-  icon=$(tray_window qingyou-player)
-  [ -n "$icon" ] && break
-  sleep 0.1
-done
-[ -n "$icon" ] || fail "the player's tray icon did not dock in trayer"
+wait_tray_window qingyou-player
 
 minimise_to_tray
 pass "minimising hides the window and takes it off the taskbar"

@@ -65,9 +65,7 @@ position_between() {
 # window's layout; the client area starts below the menu bar, whose height
 # is read from the picture: the first dark row at x=4.
 snap() { import -window "$wid" "$work/$1.png" 2>/dev/null || fail "cannot capture the window"; }
-snap start
-top=$(convert "$work/start.png" -crop 1x80+4+0 +repage -depth 8 txt:- 2>/dev/null |
-  sed -n 's/^0,\([0-9]*\): *(\([0-9]*\),.*/\1 \2/p' | awk '$2 < 200 { print $1; exit }')
+top=$(menu_height "$wid")
 [ -n "$top" ] || fail "cannot find the menu bar's height"
 # region NAME: WxH+X+Y of the control in the window picture. The picture
 # box (sunken, 2 px frame) holds the volume bar and the slider, of which
@@ -214,9 +212,7 @@ visible || fail "Raise did not show the hidden window"
 pass "Raise shows the window"
 
 call Quit || fail "Quit failed"
-for _ in $(seq 100); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$player_pid" 2>/dev/null && fail "Quit did not end the player"
-wait "$player_pid" || fail "Quit ended the player with code $?"
+wait_exit "$player_pid" "Quit"
 pass "Quit ends the player with code 0"
 
 # No session bus at all: the player starts, plays from its window and ends
@@ -227,7 +223,5 @@ started+=("$player_pid")
 wid=$(find_window '^欢迎使用青柚MP3播放器$') || fail "without a session bus the player showed no window: $(cat "$work/nobus.log")"
 give_focus "$wid"
 xdotool key Escape
-for _ in $(seq 100); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$player_pid" 2>/dev/null && fail "without a session bus the player did not end on Esc"
-wait "$player_pid" || fail "without a session bus the player ended with code $?"
+wait_exit "$player_pid" "Esc without a session bus"
 pass "without a session bus the player runs and ends as before"

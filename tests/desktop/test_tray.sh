@@ -23,6 +23,8 @@ fi
 
 # Clicks that follow each other closer than this would make a double click.
 apart() { sleep 0.6; }
+# shown_windows PID: the ids of the process's viewable windows, on one line.
+shown_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | sort | tr '\n' ' '; }
 
 out=$work/tray
 start_probe tray --tray --keys C
@@ -64,7 +66,7 @@ wait_lines "$out" tray 5 || fail "a double click: $(lines "$out" tray | tail -n 
   fail "a double click should be 1, 2, 1: $(lines "$out" tray | tail -n +3)"
 pass "a double click is reported as 1, 2, 1"
 
-visible_before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' ')
+visible_before=$(shown_windows "$pid")
 apart
 # The middle button reports nothing: only the right click after it may
 # appear.
@@ -74,7 +76,7 @@ xdotool click 3
 wait_lines "$out" tray 6 || fail "a right click reported nothing"
 sleep 0.5
 [ "$(lines "$out" tray | tail -n +6)" = "tray 3" ] || fail "middle then right click: $(lines "$out" tray | tail -n +6)"
-visible_after=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' ')
+visible_after=$(shown_windows "$pid")
 [ "$visible_after" = "$visible_before" ] || fail "a window (a menu?) appeared on the right click: $visible_before -> $visible_after"
 pass "a right click is operation 3 and opens no menu; the middle button reports nothing"
 stop_started
@@ -103,12 +105,12 @@ sleep 0.5
   fail "a double click should hide and show once: $(lines "$work/pp" state | tail -n +$((count + 1)))"
 pass "a double click toggles twice and leaves the window shown"
 count=$(lines "$work/pp" state | wc -l)
-visible_before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' ')
+visible_before=$(shown_windows "$pid")
 apart
 xdotool click 3
 sleep 1
 [ "$(lines "$work/pp" state | wc -l)" = "$count" ] || fail "a right click changed the window: $(lines "$work/pp" state | tail -n1)"
-visible_after=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' ')
+visible_after=$(shown_windows "$pid")
 [ "$visible_after" = "$visible_before" ] || fail "a window (a menu?) appeared on the right click: $visible_before -> $visible_after"
 pass "a right click on the player's icon does nothing and opens no menu"
 stop_started

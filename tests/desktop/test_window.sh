@@ -9,33 +9,29 @@ player=$1
 [ -x "$player" ] || fail "no player at '$player'"
 fc-list :lang=zh family | grep -qi 'WenQuanYi Micro Hei' || fail "no Chinese font (fonts-wqy-microhei) is installed"
 
-dir=$(mktemp -d "$work/run.XXXXXX")
-cp "$player" "$dir/qingyou-player"
-"$dir/qingyou-player" >"$dir/out" 2>&1 &
-started+=($!)
-wid=$(find_window '^欢迎使用青柚MP3播放器$') || fail "the player showed no window"
+start_player "$player" bare
 sleep 1 # the client size is fitted once the frame is known
 
-read -r fl fr ft fb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+read -r fl fr ft fb < <(xprop -id "$player_window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 [ -n "${fb:-}" ] || skip "the window manager reports no frame extents"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+eval "$(xdotool getwindowgeometry --shell "$player_window")"
 outer_w=$((WIDTH + fl + fr))
 outer_h=$((HEIGHT + ft + fb))
 [ "$outer_w" -eq 292 ] && [ "$outer_h" -eq 264 ] || fail "outer size ${outer_w}x${outer_h}, not 292x264"
 pass "outer size 292x264 (client ${WIDTH}x${HEIGHT})"
 
 read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
-left=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { print $4 }')
-top=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ { print $4 }')
+left=$(xwininfo -id "$player_window" | awk '/Absolute upper-left X/ { print $4 }')
+top=$(xwininfo -id "$player_window" | awk '/Absolute upper-left Y/ { print $4 }')
 [ $((left - fl)) -eq $(((sw - 292) / 2)) ] && [ $((top - ft)) -eq $(((sh - 264) / 2)) ] ||
   fail "frame at $((left - fl)),$((top - ft)), not centred on ${sw}x${sh}"
 pass "centred on the screen"
 
-hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
+hints=$(xprop -id "$player_window" WM_NORMAL_HINTS)
 min=$(echo "$hints" | awk '/minimum size/ { print $5 "x" $7 }')
 max=$(echo "$hints" | awk '/maximum size/ { print $5 "x" $7 }')
 [ -n "$min" ] && [ "$min" = "$max" ] || fail "the window can be resized (min $min, max $max)"
-actions=$(xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS)
+actions=$(xprop -id "$player_window" _NET_WM_ALLOWED_ACTIONS)
 case "$actions" in *MAXIMIZE*) fail "maximising is offered: $actions" ;; esac
 case "$actions" in *MINIMIZE*) ;; *) fail "minimising is not offered: $actions" ;; esac
 pass "fixed size, minimise but no maximise"
