@@ -6,6 +6,7 @@
 //                                         and stay until the window is closed,
 //                                         or with --quit end once it is shown
 
+#include "bench/ResidentMemory.h"
 #include "platform/toolkit/FileSearch.h"
 #include "platform/toolkit/controls/ListBox.h"
 
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,13 +35,7 @@ const QString kSuffix = QStringLiteral(".mp3");
 
 double residentMiB()
 {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return double(residentKiB()) / 1024.0;
 }
 
 double peakMiB()
