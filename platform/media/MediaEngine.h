@@ -1,22 +1,20 @@
 #pragma once
 
-#include "platform/media/DeviceCloser.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/media/MediaPlaybackService.h"
 #include "platform/media/SongStream.h"
 
-#include <SDL2/SDL_audio.h>
-
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// The media-playback service on libmpg123 and SDL2 audio. Each song gets its
-// own output device, opened by Open and closed whenever nothing is heard
-// (paused, or past the end), because a paused SDL device keeps waking up to
-// write silence. Everything here runs on the GUI thread except the audio
-// callback, which only copies decoded frames out of the song's stream.
-class MediaEngine final : public MediaPlaybackService {
+// The media-playback service on libmpg123 and one long-lived output
+// stream. A new song, a seek and the end of a song switch what the stream
+// plays inside the engine, and the output drops what it held of the old
+// place, so one place sounds at a time. Everything here runs on the GUI
+// thread except feed and outputLost, which the output calls on its own
+// thread with the feed locked out of the GUI thread's changes.
+class MediaEngine final : public MediaPlaybackService, private AudioFeed {
 public:
     MediaEngine();
     ~MediaEngine() override;
@@ -31,36 +29,25 @@ public:
     bool IsPaused() const override { return m_paused; }
 
 private:
-    void closeSong();
-    bool openDevice();
-    void closeDevice();
-    bool startSound();
-    void closeDeviceIfDrained();
-    bool drained() const;
-    bool drained(const SongStream::Progress& p) const;
-    int64_t heardFrame() const;
+    size_t feed(int16_t* out, size_t frames, bool& more) override;
+    void outputLost(int64_t unheard) override;
+
+    AudioOutput& output();
+    void replaceSong(std::unique_ptr<SongStream> song);
+    void startSound();
+    void settle();
+    bool drained();
+    int64_t heardFrame();
     int toMs(int64_t frames) const;
-    static void SDLCALL audioCallback(void* self, Uint8* stream, int bytes);
 
     // GUI thread only.
-    bool m_audioReady = false;
-    std::string m_audioError;
-    SDL_AudioDeviceID m_device = 0;
-    int64_t m_latencyFrames = 0;
-    bool m_running = false;   // the song should be sounding now
-    bool m_paused = false;    // the documented paused flag
-    int m_left = 100;         // volume last applied, kept across songs
+    std::unique_ptr<AudioOutput> m_output; // made at the first Open
+    bool m_running = false; // the song should be sounding now
+    bool m_paused = false;  // the documented paused flag
+    int m_left = 100;       // volume last applied, kept across songs
     int m_right = 100;
 
-    // Set and reset by the GUI thread only while no device is open or every
-    // open one is paused for good, so the callback always sees the song it
-    // was opened for.
+    // Replaced and read by the feed only under the output's feed lock.
     std::unique_ptr<SongStream> m_song;
-
-    // GUI thread only; gone before the audio subsystem is shut down.
-    std::unique_ptr<DeviceCloser> m_closer;
-
-    // Written by the GUI thread, read by the audio callback.
-    std::atomic<int> m_gainLeft;
-    std::atomic<int> m_gainRight;
+    bool m_feeding = false; // the feed hands out the song's frames
 };

@@ -11,11 +11,6 @@ namespace {
 constexpr size_t kRingFrames = size_t(1) << 18;
 constexpr size_t kChunkFrames = 4096;
 
-inline int16_t scaled(int16_t sample, int gainQ15)
-{
-    return static_cast<int16_t>((sample * gainQ15 + (1 << 14)) >> 15);
-}
-
 } // namespace
 
 std::unique_ptr<SongStream> SongStream::open(const std::string& path)
@@ -60,7 +55,6 @@ void SongStream::seek(int64_t frame)
         m_readIndex = 0;
         m_filled = 0;
         m_cursor = frame;
-        m_pastEnd = 0;
         m_seekTo = frame;
         m_start = frame;
         m_primed = false;
@@ -72,34 +66,30 @@ void SongStream::seek(int64_t frame)
 SongStream::Progress SongStream::progress() const
 {
     std::lock_guard lock(m_mutex);
-    return {m_start, m_cursor, m_pastEnd, m_atEof && m_filled == 0};
+    return {m_start, m_cursor, m_atEof && m_filled == 0};
 }
 
-void SongStream::fill(int16_t* out, int frames, int gainLeft, int gainRight)
+size_t SongStream::take(int16_t* out, size_t frames, bool& more)
 {
-    size_t wanted = static_cast<size_t>(frames);
     size_t given = 0;
     bool wakeDecoder = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_primed) {
-            given = std::min(wanted, m_filled);
-            for (size_t i = 0; i < given; ++i) {
-                const size_t at = (m_readIndex + i) & (kRingFrames - 1);
-                out[2 * i] = scaled(m_ring[2 * at], gainLeft);
-                out[2 * i + 1] = scaled(m_ring[2 * at + 1], gainRight);
-            }
+            given = std::min(frames, m_filled);
+            const size_t first = std::min(given, kRingFrames - m_readIndex);
+            std::memcpy(out, &m_ring[2 * m_readIndex], first * 2 * sizeof(int16_t));
+            std::memcpy(out + 2 * first, &m_ring[0], (given - first) * 2 * sizeof(int16_t));
             m_readIndex = (m_readIndex + given) & (kRingFrames - 1);
             m_filled -= given;
             m_cursor += static_cast<int64_t>(given);
-            if (m_atEof && m_filled == 0)
-                m_pastEnd += static_cast<int64_t>(wanted - given);
             wakeDecoder = !m_atEof && m_filled <= kRingFrames / 2;
         }
+        more = !(m_atEof && m_filled == 0);
     }
-    std::memset(out + 2 * given, 0, (wanted - given) * 2 * sizeof(int16_t));
     if (wakeDecoder)
         m_wake.notify_one();
+    return given;
 }
 
 void SongStream::push(const int16_t* frames, size_t count)

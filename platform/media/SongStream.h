@@ -11,7 +11,7 @@
 #include <vector>
 
 // One open song, decoded ahead on its own thread into a ring of frames that
-// the audio callback drains. The decoder thread is the only one that reads
+// the output drains. The decoder thread is the only one that reads
 // the file, so neither the GUI thread nor the callback ever waits for I/O:
 // the mutex below is held only while frames are copied or fields are set.
 class SongStream {
@@ -27,22 +27,23 @@ public:
     // file, which is shorter in a truncated file.
     int64_t lengthFrames() const;
 
-    // GUI thread: throws away what was decoded and decodes from the frame
-    // (0 or more) on. The callback plays silence until the ring is full again
-    // (a few ms).
+    // Throws away what was decoded and decodes from the frame (0 or more)
+    // on; take gives nothing until the ring is full again (a few ms). Called
+    // by the GUI thread, or by the output thread when its output was lost.
     void seek(int64_t frame);
 
     struct Progress {
-        int64_t start;   // song frame of the last seek, 0 before any
-        int64_t cursor;  // song frame the callback hands out next
-        int64_t pastEnd; // silent frames handed out after the last song frame
-        bool drained;    // the end of the file was decoded and handed out
+        int64_t start;  // song frame of the last seek, 0 before any
+        int64_t cursor; // song frame handed out next
+        bool drained;   // the end of the file was decoded and handed out
     };
     Progress progress() const;
 
-    // Audio callback: fills out with frames scaled by the Q15 gains.
+    // Output thread: copies up to frames decoded frames into out and
+    // returns how many. Gives none until the ring is primed after an open
+    // or a seek; more is false once the song was handed out to its end.
     // No allocation, no I/O, no waiting beyond the short mutex.
-    void fill(int16_t* out, int frames, int gainLeft, int gainRight);
+    size_t take(int16_t* out, size_t frames, bool& more);
 
 private:
     explicit SongStream(std::unique_ptr<Mp3Decoder> decoder);
@@ -64,7 +65,6 @@ private:
     size_t m_readIndex = 0;
     size_t m_filled = 0;
     int64_t m_cursor = 0;
-    int64_t m_pastEnd = 0;
     int64_t m_endFrame = -1;
     int64_t m_start = 0;
     // A seek not yet taken up by the decoder thread; -1 when there is none.

@@ -144,26 +144,45 @@ TEST_F(EngineFiles, AFileDeletedWhilePlayingPlaysOnToItsEnd)
     EXPECT_NEAR(m_engine->GetLength(), 40500, 500);
 }
 
-// Without an output the song does not open, and one line on stderr says why.
-TEST_F(EngineFiles, NoAudioOutputFailsOpenWithOneLine)
+// A missing output is not a bad song: the song opens, shows its length and
+// waits, one line on stderr says why, and it plays once an output can be
+// opened (here the disk driver's folder appears).
+TEST_F(EngineFiles, WithoutAnOutputTheSongOpensAndWaitsForOne)
 {
     m_engine.reset();
     struct Row {
         const char* driver;
-        const char* file;
+        bool outputComesBack;
     };
-    for (const Row row : {Row {"no-such-driver", ""}, Row {"disk", "/nonexistent/folder/heard.raw"}}) {
+    for (const Row row : {Row {"no-such-driver", false}, Row {"disk", true}}) {
         SCOPED_TRACE(row.driver);
+        TempDir dir;
+        const std::string folder = dir.file("later");
         setenv("SDL_AUDIODRIVER", row.driver, 1);
-        setDiskOutput(row.file);
+        setDiskOutput(folder + "/heard.raw");
         auto engine = createMediaPlaybackService();
         testing::internal::CaptureStderr();
         const bool opened = engine->Open(fixture("song1.mp3"));
+        const bool played = engine->Play(-1);
+        for (int tick = 0; tick < 5; ++tick) {
+            EXPECT_EQ(engine->GetPosition(), 0) << "the position holds while nothing is heard";
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        }
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(opened);
-        EXPECT_EQ(engine->GetPosition(), -1);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(played);
+        EXPECT_EQ(engine->GetLength(), 2000);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find("audio"), std::string::npos) << said;
+        if (row.outputComesBack) {
+            fs::create_directory(folder);
+            EXPECT_TRUE(waitUntil([&] { return engine->GetPosition() == 2000; }));
+            engine.reset();
+            const Pcm out = readDiskOutput(folder + "/heard.raw", 44100);
+            const Pcm ref = decodeReference(fixture("song1.mp3"));
+            EXPECT_GE(matchOffset(out, soundStart(out, 0, ref), ref.frames(), ref, 0, 0), 0)
+                << "the whole song is heard once the output is there";
+        }
     }
     setenv("SDL_AUDIODRIVER", "disk", 1);
 }

@@ -1,0 +1,426 @@
+#include "platform/media/PulseOutput.h"
+
+#include "platform/media/VolumeCurve.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kName = "青柚MP3播放器";
+
+// The server holds two seconds ahead and asks for more a quarter of that at
+// a time, so both sleep long; a switch flushes it and costs nothing heard.
+constexpr pa_usec_t kBufferUsec = 2 * PA_USEC_PER_SEC;
+constexpr pa_usec_t kRequestUsec = 500 * PA_USEC_PER_MSEC;
+// Playback starts as soon as this much is written after a start or flush.
+constexpr pa_usec_t kPrebufUsec = 20 * PA_USEC_PER_MSEC;
+// While the feed's song is still decoding after a seek, ask again this soon.
+constexpr int kRetryWriteMs = 5;
+// Between attempts to reach a server that went away.
+constexpr int kReconnectMs = 300;
+
+pa_proplist* makeProperties()
+{
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kName);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "cn.qingyou.Player");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "cn.qingyou.Player");
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
+    return properties;
+}
+
+pa_cvolume volumeOf(int left, int right)
+{
+    pa_cvolume volume;
+    volume.channels = 2;
+    volume.values[0] = pa_sw_volume_from_linear(gainForVolume(left));
+    volume.values[1] = pa_sw_volume_from_linear(gainForVolume(right));
+    return volume;
+}
+
+void forget(pa_operation* operation)
+{
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+} // namespace
+
+// The main loop's lock for the GUI thread's calls.
+class PulseOutput::Lock {
+public:
+    explicit Lock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
+    ~Lock() { pa_threaded_mainloop_unlock(m_loop); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    pa_threaded_mainloop* m_loop;
+};
+
+std::unique_ptr<PulseOutput> PulseOutput::connect(AudioFeed& feed)
+{
+    std::unique_ptr<PulseOutput> output(new PulseOutput(feed));
+    if (!output->m_loop)
+        return nullptr;
+    {
+        Lock lock(output->m_loop);
+        if (!output->connectContext())
+            return nullptr;
+        pa_time_event* timeout = nullptr;
+        output->schedule(timeout, 1000, &PulseOutput::onConnectTimeout);
+        pa_threaded_mainloop_start(output->m_loop);
+        while (output->m_connecting)
+            pa_threaded_mainloop_wait(output->m_loop);
+        output->m_api->time_free(timeout);
+        if (!output->m_contextReady)
+            return nullptr; // the destructor stops the loop once unlocked
+    }
+    return output;
+}
+
+PulseOutput::PulseOutput(AudioFeed& feed) : m_feed(feed)
+{
+    m_loop = pa_threaded_mainloop_new();
+    if (m_loop)
+        m_api = pa_threaded_mainloop_get_api(m_loop);
+}
+
+PulseOutput::~PulseOutput()
+{
+    if (!m_loop)
+        return;
+    {
+        Lock lock(m_loop);
+        dropStream();
+        dropContext();
+        if (m_retryWrite)
+            m_api->time_free(m_retryWrite);
+        if (m_reconnect)
+            m_api->time_free(m_reconnect);
+    }
+    pa_threaded_mainloop_stop(m_loop);
+    pa_threaded_mainloop_free(m_loop);
+}
+
+bool PulseOutput::start(long rate)
+{
+    Lock lock(m_loop);
+    m_wantedRate = rate;
+    if (!m_contextReady) {
+        if (!m_reportedMissing)
+            std::fprintf(stderr, "qingyou-player: no audio output (the sound server does not answer); waiting for it\n");
+        m_reportedMissing = true;
+        return false;
+    }
+    if (m_stream && m_streamRate != rate)
+        dropStream();
+    if (!m_stream) {
+        makeStream();
+        return true;
+    }
+    if (m_corked) {
+        forget(pa_stream_cork(m_stream, 0, nullptr, nullptr));
+        m_corked = false;
+    }
+    m_more = true;
+    writeWhatFits();
+    return true;
+}
+
+void PulseOutput::stop()
+{
+    Lock lock(m_loop);
+    m_wantedRate = 0;
+    if (m_stream && !m_corked && streamReady()) {
+        forget(pa_stream_cork(m_stream, 1, nullptr, nullptr));
+        m_corked = true;
+    }
+}
+
+void PulseOutput::withFeedLocked(const std::function<void()>& change, bool flush)
+{
+    Lock lock(m_loop);
+    change();
+    if (flush && streamReady()) {
+        forget(pa_stream_flush(m_stream, nullptr, nullptr));
+        forget(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
+        m_underflow = false;
+    }
+    m_more = true;
+    writeWhatFits();
+}
+
+int64_t PulseOutput::unheardFrames()
+{
+    Lock lock(m_loop);
+    return queryUnheard();
+}
+
+bool PulseOutput::allHeard()
+{
+    Lock lock(m_loop);
+    if (m_lost)
+        return false;
+    if (!m_stream)
+        return true;
+    return !m_more && (m_underflow || queryUnheard() == 0);
+}
+
+void PulseOutput::setVolume(int left, int right)
+{
+    Lock lock(m_loop);
+    if (left == m_left && right == m_right)
+        return; // the player applies the same volume every second
+    m_left = left;
+    m_right = right;
+    sendVolume();
+}
+
+void PulseOutput::poll()
+{
+    Lock lock(m_loop);
+    if (m_lost && !m_reportedMissing && m_wantedRate != 0) {
+        std::fprintf(stderr, "qingyou-player: the sound server went away; waiting for it to come back\n");
+        m_reportedMissing = true;
+    }
+}
+
+bool PulseOutput::connectContext()
+{
+    pa_proplist* properties = makeProperties();
+    m_context = pa_context_new_with_proplist(m_api, kName, properties);
+    pa_proplist_free(properties);
+    if (!m_context)
+        return false;
+    pa_context_set_state_callback(m_context, &PulseOutput::onContextState, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        dropContext();
+        return false;
+    }
+    return true;
+}
+
+void PulseOutput::makeStream()
+{
+    const pa_sample_spec spec {PA_SAMPLE_S16NE, static_cast<uint32_t>(m_wantedRate), 2};
+    pa_proplist* properties = makeProperties();
+    m_stream = pa_stream_new_with_proplist(m_context, kName, &spec, nullptr, properties);
+    pa_proplist_free(properties);
+    if (!m_stream)
+        return;
+    pa_stream_set_state_callback(m_stream, &PulseOutput::onStreamState, this);
+    pa_stream_set_write_callback(m_stream, &PulseOutput::onWrite, this);
+    pa_stream_set_underflow_callback(m_stream, &PulseOutput::onUnderflow, this);
+    pa_buffer_attr buffer;
+    buffer.maxlength = static_cast<uint32_t>(-1);
+    buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferUsec, &spec));
+    buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kPrebufUsec, &spec));
+    buffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUsec, &spec));
+    buffer.fragsize = static_cast<uint32_t>(-1);
+    const pa_cvolume volume = volumeOf(m_left, m_right);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                                      | PA_STREAM_NOT_MONOTONIC);
+    if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, &volume, nullptr) < 0) {
+        dropStream();
+        return;
+    }
+    m_streamRate = m_wantedRate;
+    m_corked = false;
+    m_more = true;
+    m_underflow = false;
+    m_lastUnheard = 0;
+}
+
+void PulseOutput::dropStream()
+{
+    if (!m_stream)
+        return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+    m_streamRate = 0;
+}
+
+void PulseOutput::dropContext()
+{
+    if (!m_context)
+        return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+    m_contextReady = false;
+}
+
+// The server or the stream failed: what it held was never heard. The feed
+// is told, so that it plays on from what was heard once a server is back.
+void PulseOutput::lose()
+{
+    if (!m_lost) {
+        const pa_usec_t since = pa_rtclock_now() - m_lastUnheardAt;
+        const int64_t played = static_cast<int64_t>(since * m_streamRate / PA_USEC_PER_SEC);
+        m_feed.outputLost(m_corked ? m_lastUnheard : std::max<int64_t>(0, m_lastUnheard - played));
+        m_lost = true;
+        m_reportedMissing = false;
+    }
+    dropStream();
+    dropContext();
+    schedule(m_reconnect, kReconnectMs, &PulseOutput::onReconnect);
+}
+
+void PulseOutput::writeWhatFits()
+{
+    if (!streamReady())
+        return;
+    size_t writable = pa_stream_writable_size(m_stream);
+    if (writable == static_cast<size_t>(-1))
+        return;
+    bool more = true;
+    while (writable >= 4) {
+        void* data = nullptr;
+        size_t bytes = writable;
+        if (pa_stream_begin_write(m_stream, &data, &bytes) < 0 || !data)
+            break;
+        bytes = std::min(bytes, writable) & ~size_t(3);
+        const size_t frames = m_feed.feed(static_cast<int16_t*>(data), bytes / 4, more);
+        if (frames == 0) {
+            pa_stream_cancel_write(m_stream);
+            break;
+        }
+        pa_stream_write(m_stream, data, frames * 4, nullptr, 0, PA_SEEK_RELATIVE);
+        m_underflow = false;
+        writable -= frames * 4;
+        if (!more || frames * 4 < bytes)
+            break;
+    }
+    if (!more && m_more) {
+        // The last frames may be fewer than the prebuffer: play them anyway.
+        forget(pa_stream_trigger(m_stream, nullptr, nullptr));
+    }
+    m_more = more;
+    // The song is still being decoded after a seek: come back for it soon.
+    if (more && writable >= 4 && !m_retryWrite)
+        schedule(m_retryWrite, kRetryWriteMs, &PulseOutput::onRetryWrite);
+}
+
+void PulseOutput::sendVolume()
+{
+    if (!m_context || !streamReady())
+        return;
+    const pa_cvolume volume = volumeOf(m_left, m_right);
+    forget(pa_context_set_sink_input_volume(m_context, pa_stream_get_index(m_stream), &volume, nullptr, nullptr));
+}
+
+bool PulseOutput::streamReady() const
+{
+    return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+}
+
+int64_t PulseOutput::queryUnheard()
+{
+    if (!streamReady())
+        return 0;
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
+        return -1;
+    m_lastUnheard = negative ? 0 : static_cast<int64_t>(latency * m_streamRate / PA_USEC_PER_SEC);
+    m_lastUnheardAt = pa_rtclock_now();
+    return m_lastUnheard;
+}
+
+void PulseOutput::schedule(pa_time_event*& event, int ms, pa_time_event_cb_t callback)
+{
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(ms) * PA_USEC_PER_MSEC);
+    if (event)
+        m_api->time_restart(event, &when);
+    else
+        event = m_api->time_new(m_api, &when, callback, this);
+}
+
+void PulseOutput::onContextState(pa_context* context, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        output->m_contextReady = true;
+        output->m_lost = false;
+        output->m_reportedMissing = false;
+        if (output->m_wantedRate != 0)
+            output->makeStream();
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        output->m_contextReady = false;
+        if (!output->m_connecting)
+            output->lose();
+        break;
+    default:
+        return;
+    }
+    output->m_connecting = false;
+    pa_threaded_mainloop_signal(output->m_loop, 0);
+}
+
+void PulseOutput::onStreamState(pa_stream* stream, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        output->m_lastUnheardAt = pa_rtclock_now();
+        if (output->m_wantedRate == 0) {
+            // Stopped while the stream was being made.
+            forget(pa_stream_cork(stream, 1, nullptr, nullptr));
+            output->m_corked = true;
+        }
+        output->writeWhatFits();
+        break;
+    case PA_STREAM_FAILED:
+        output->lose();
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseOutput::onWrite(pa_stream*, size_t, void* self)
+{
+    static_cast<PulseOutput*>(self)->writeWhatFits();
+}
+
+void PulseOutput::onUnderflow(pa_stream*, void* self)
+{
+    static_cast<PulseOutput*>(self)->m_underflow = true;
+}
+
+void PulseOutput::onRetryWrite(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    api->time_free(event);
+    output->m_retryWrite = nullptr;
+    output->writeWhatFits();
+}
+
+void PulseOutput::onReconnect(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    api->time_free(event);
+    output->m_reconnect = nullptr;
+    if (output->m_context)
+        return;
+    if (!output->connectContext())
+        output->schedule(output->m_reconnect, kReconnectMs, &PulseOutput::onReconnect);
+}
+
+void PulseOutput::onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    output->m_connecting = false;
+    pa_threaded_mainloop_signal(output->m_loop, 0);
+}

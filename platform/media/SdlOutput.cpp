@@ -1,0 +1,179 @@
+#include "platform/media/SdlOutput.h"
+
+#include "platform/media/VolumeCurve.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Frames per device buffer: about 190 ms, a power of two as SDL wants. The
+// sound server wakes once per buffer too, so small buffers cost it dearly.
+Uint16 bufferFrames(long rate)
+{
+    Uint16 frames = 256;
+    while (frames < 8192 && frames < rate * 180 / 1000)
+        frames *= 2;
+    return frames;
+}
+
+// How long a failed open waits before the next try, in ms.
+constexpr uint32_t kRetryMs = 500;
+
+inline int16_t scaled(int16_t sample, int gainQ15)
+{
+    return static_cast<int16_t>((sample * gainQ15 + (1 << 14)) >> 15);
+}
+
+} // namespace
+
+SdlOutput::SdlOutput(AudioFeed& feed)
+    : m_feed(feed)
+    , m_gainLeft(gainQ15ForVolume(100))
+    , m_gainRight(gainQ15ForVolume(100))
+{
+    // The player handles its own signals; SDL's handlers would swallow
+    // SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "青柚MP3播放器");
+    m_audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!m_audioReady)
+        m_error = SDL_GetError();
+    m_closer = std::make_unique<DeviceCloser>();
+}
+
+SdlOutput::~SdlOutput()
+{
+    closeDevice();
+    m_closer.reset();
+    if (m_audioReady)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlOutput::start(long rate)
+{
+    m_wantedRate = rate;
+    if (m_device != 0 && m_deviceRate != rate)
+        closeDevice();
+    if (m_device == 0 && !openDevice())
+        return false;
+    SDL_PauseAudioDevice(m_device, 0);
+    return true;
+}
+
+void SdlOutput::stop()
+{
+    m_wantedRate = 0;
+    closeDevice();
+}
+
+void SdlOutput::withFeedLocked(const std::function<void()>& change, bool flush)
+{
+    if (m_device == 0) {
+        change();
+        return;
+    }
+    SDL_LockAudioDevice(m_device);
+    change();
+    if (flush)
+        m_silentFrames.store(0, std::memory_order_relaxed);
+    SDL_UnlockAudioDevice(m_device);
+}
+
+// The callback hands out a buffer before it is heard: the frame heard now
+// is about one device buffer behind the last one handed out.
+int64_t SdlOutput::unheardFrames()
+{
+    if (m_device == 0)
+        return 0;
+    return std::max<int64_t>(0, m_bufferFrames - m_silentFrames.load(std::memory_order_relaxed));
+}
+
+// A device buffer of silence after the last frame: that frame was heard.
+bool SdlOutput::allHeard()
+{
+    return m_device == 0 || m_silentFrames.load(std::memory_order_relaxed) >= m_bufferFrames;
+}
+
+void SdlOutput::setVolume(int left, int right)
+{
+    m_gainLeft.store(gainQ15ForVolume(left), std::memory_order_relaxed);
+    m_gainRight.store(gainQ15ForVolume(right), std::memory_order_relaxed);
+}
+
+void SdlOutput::poll()
+{
+    if (m_wantedRate == 0)
+        return;
+    if (m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
+        // The device was lost (SDL stops a device it can no longer write
+        // to): what it held was never heard.
+        const int64_t unheard = unheardFrames();
+        closeDevice();
+        m_feed.outputLost(unheard);
+        m_nextTry = SDL_GetTicks() + kRetryMs;
+    }
+    if (m_device == 0 && !SDL_TICKS_PASSED(m_nextTry, SDL_GetTicks()))
+        return;
+    if (m_device == 0)
+        start(m_wantedRate);
+}
+
+bool SdlOutput::openDevice()
+{
+    SDL_AudioSpec want {};
+    want.freq = static_cast<int>(m_wantedRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = bufferFrames(m_wantedRate);
+    want.callback = &SdlOutput::callback;
+    want.userdata = this;
+    SDL_AudioSpec have {};
+    m_silentFrames.store(0, std::memory_order_relaxed);
+    // No format changes allowed: SDL converts to what the hardware takes.
+    if (m_audioReady)
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (m_device == 0) {
+        if (m_audioReady)
+            m_error = SDL_GetError();
+        if (!m_failing)
+            std::fprintf(stderr, "qingyou-player: no audio output (%s); waiting for one\n", m_error.c_str());
+        m_failing = true;
+        m_nextTry = SDL_GetTicks() + kRetryMs;
+        return false;
+    }
+    m_failing = false;
+    m_deviceRate = m_wantedRate;
+    m_bufferFrames = have.samples;
+    return true;
+}
+
+void SdlOutput::closeDevice()
+{
+    if (m_device != 0)
+        m_closer->close(m_device);
+    m_device = 0;
+    m_silentFrames.store(0, std::memory_order_relaxed);
+}
+
+void SDLCALL SdlOutput::callback(void* self, Uint8* stream, int bytes)
+{
+    auto* output = static_cast<SdlOutput*>(self);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const size_t frames = static_cast<size_t>(bytes) / 4;
+    bool more = true;
+    const size_t given = output->m_feed.feed(out, frames, more);
+    const int gainLeft = output->m_gainLeft.load(std::memory_order_relaxed);
+    const int gainRight = output->m_gainRight.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < given; ++i) {
+        out[2 * i] = scaled(out[2 * i], gainLeft);
+        out[2 * i + 1] = scaled(out[2 * i + 1], gainRight);
+    }
+    std::fill(out + 2 * given, out + 2 * frames, int16_t(0));
+    if (given > 0)
+        output->m_silentFrames.store(int64_t(frames - given), std::memory_order_relaxed);
+    else
+        output->m_silentFrames.fetch_add(int64_t(frames), std::memory_order_relaxed);
+}
