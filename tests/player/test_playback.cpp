@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -320,6 +321,29 @@ TEST_F(Playing, SliderClickMapsByTheFixedDivisorAndIsHeldAtTheMaximum)
         EXPECT_EQ(f.slider()->position(), position) << "x " << x;
     }
     EXPECT_TRUE(f.media().plays.empty()) << "the press itself seeks nothing";
+}
+
+// Every left click on the slider, on the channel or on the thumb, seeks
+// exactly once, to where the press put the slider or one page step on.
+TEST_F(Playing, EveryClickOnTheSliderSeeksOnce)
+{
+    select(0);
+    f.player().PlayCurrentSong();
+    Slider* slider = f.slider();
+    for (int maximum : {1, 10, 200, 32767}) {
+        for (int x = 0; x < slider->width(); ++x) {
+            SCOPED_TRACE(testing::Message() << "maximum " << maximum << ", x " << x);
+            slider->setMaximumPosition(maximum);
+            slider->setPosition(maximum / 3);
+            f.media().plays.clear();
+            QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
+            ASSERT_EQ(f.media().plays.size(), 1u);
+            const int asked = std::max(slider->minimumPosition(), std::min(static_cast<int>(x * maximum / 265.0), maximum));
+            const int sought = f.media().plays[0] / 1000;
+            EXPECT_NEAR(sought, asked, 1);
+            EXPECT_EQ(sought, slider->position()) << "the seek goes where the slider shows";
+        }
+    }
 }
 
 TEST_F(Playing, VolumeBarAppliesAndStoresEveryChange)

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
@@ -46,15 +48,33 @@ void Slider::applyRange()
 
 void Slider::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        const QPoint at = event->position().toPoint();
-        emit leftButtonDown(at.x(), at.y(), keyState(event->modifiers()));
+    if (event->button() != Qt::LeftButton) {
+        QSlider::mousePressEvent(event);
+        return;
     }
+    const QPoint at = event->position().toPoint();
+    emit leftButtonDown(at.x(), at.y(), keyState(event->modifiers()));
+    m_pressActions = 0;
     QSlider::mousePressEvent(event);
+    if (m_pressActions > 0 || isSliderDown())
+        return;
+    // Qt steps toward a click on the channel only when the value under the
+    // pointer differs from the position, which the handler above may just
+    // have set to it, and ignores clicks while the range is empty. A click
+    // on the channel always pages toward the pointer, so that every click
+    // ends in one notice.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    if (minimum() < maximum() && !handle.contains(at))
+        triggerAction(at.x() < handle.center().x() ? SliderPageStepSub : SliderPageStepAdd);
+    else
+        emit positionChanged();
 }
 
 void Slider::onAction(int)
 {
+    ++m_pressActions;
     // Qt calls this before it stores the new position; store it first so the
     // handler reads what the user asked for.
     {

@@ -6,8 +6,10 @@
 // the slider itself handles a press; positionChanged for every scroll notice
 // of the user (keys, clicks on the channel, every step of a thumb drag and
 // once more when the thumb is released), after the new position is stored,
-// even when it did not change. Writes by the program raise nothing. The
-// position and the range are held within 0 to 32767; reading the position
+// even when it did not change. Every left click ends in one notice: a page
+// step toward the pointer on the channel, the position at the release on
+// the thumb. Writes by the program raise nothing. The position and the
+// range are held within 0 to 32767; reading the position
 // gives it within the range.
 class Slider : public QSlider {
     Q_OBJECT
@@ -37,4 +39,5 @@ private:
 
     int m_minimum = 0;
     int m_maximum = 0;
+    int m_pressActions = 0; // actions raised while the last press was handled
 };
