@@ -1,6 +1,7 @@
 #include "platform/toolkit/WindowBuilder.h"
 
 #include "platform/toolkit/Pictures.h"
+#include "platform/toolkit/controls/Accessibility.h"
 #include "platform/toolkit/controls/Label.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
@@ -65,6 +66,7 @@ public:
         const auto menu = m_options.menu.empty() ? ui::Menu() : m_options.menu;
         const auto bindings = m_options.bindings.empty() ? ui::Bindings() : m_options.bindings;
 
+        InstallControlAccessibility();
         m_built.window = new MainWindow;
         if (buildWindow(settings) && buildMenu(menu) && buildControls(controls, settings)
             && bindEvents(bindings, settings))
@@ -221,6 +223,8 @@ private:
             if (!widget)
                 return false;
             widget->setGeometry(def.left, def.top, def.width, def.height);
+            if (def.accessibleName)
+                widget->setAccessibleName(QString::fromUtf8(def.accessibleName));
             object = widget;
         }
         object->setObjectName(name);
@@ -265,8 +269,6 @@ private:
                 return nullptr;
             auto* button = new PictureButton(parent);
             button->setPictures(normal, hover, hover);
-            if (def.accessibleName)
-                button->setAccessibleName(QString::fromUtf8(def.accessibleName));
             return button;
         }
         case ControlKind::ListBox: {

@@ -1,5 +1,7 @@
 #include "platform/toolkit/controls/Label.h"
 
+#include "platform/toolkit/controls/Accessibility.h"
+
 #include <QPainter>
 
 Label::Label(QWidget* parent) : QFrame(parent)
@@ -10,8 +12,11 @@ Label::Label(QWidget* parent) : QFrame(parent)
 
 void Label::setCaption(const QString& caption)
 {
+    if (caption == m_caption)
+        return;
     m_caption = caption;
     update();
+    SendNameChanged(this);
 }
 
 void Label::setAlignment(Qt::Alignment horizontal)

@@ -166,3 +166,9 @@ void PictureButton::mouseReleaseEvent(QMouseEvent* event)
         watchPointer(false);
     }
 }
+
+void PictureButton::click()
+{
+    if (isEnabled())
+        emit clicked();
+}

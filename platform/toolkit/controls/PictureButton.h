@@ -29,6 +29,10 @@ public:
     // The pixels of a bitmap that are not exactly white.
     static QRegion shapeOf(const QImage& bitmap);
 
+    // Raises clicked as a completed click does, for a press that comes from
+    // elsewhere than the mouse (an assistive program); nothing while disabled.
+    void click();
+
 signals:
     void clicked();
 

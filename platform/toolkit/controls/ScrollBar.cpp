@@ -26,3 +26,12 @@ void ScrollBar::onAction(int)
     m_position = result;
     emit positionChanged();
 }
+
+void ScrollBar::moveByUser(int position)
+{
+    const int result = qBound(minimum(), position, maximum());
+    if (result == m_position)
+        return;
+    setPosition(result);
+    emit positionChanged();
+}

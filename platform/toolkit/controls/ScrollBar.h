@@ -15,6 +15,9 @@ public:
 
     int position() const { return m_position; }
     void setPosition(int position);
+    // A move by the user to position, as a drag of the thumb makes it: held
+    // within the range, and positionChanged raised only on a real change.
+    void moveByUser(int position);
 
 signals:
     void positionChanged();

@@ -83,3 +83,9 @@ void Slider::onAction(int)
     }
     emit positionChanged();
 }
+
+void Slider::moveByUser(int position)
+{
+    setPosition(position);
+    emit positionChanged();
+}

@@ -22,6 +22,9 @@ public:
     void setMaximumPosition(int maximum);
     int minimumPosition() const { return m_minimum; }
     void setMinimumPosition(int minimum);
+    // A move by the user to position, as a drag of the thumb makes it: the
+    // position is stored within the range and positionChanged is raised.
+    void moveByUser(int position);
 
     // Key-state codes of leftButtonDown: the sum of 1 Ctrl, 2 Shift, 4 Alt.
     static int keyState(Qt::KeyboardModifiers modifiers);

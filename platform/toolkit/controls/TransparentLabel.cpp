@@ -1,5 +1,7 @@
 #include "platform/toolkit/controls/TransparentLabel.h"
 
+#include "platform/toolkit/controls/Accessibility.h"
+
 #include <QPainter>
 
 TransparentLabel::TransparentLabel(QWidget* parent) : QWidget(parent)
@@ -18,6 +20,7 @@ void TransparentLabel::setCaption(const QString& caption)
     // The widget is not opaque, so Qt repaints the parent and the siblings
     // beneath the area before the new caption is drawn.
     update();
+    SendNameChanged(this);
 }
 
 void TransparentLabel::setAlignment(Qt::Alignment horizontal)
