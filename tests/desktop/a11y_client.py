@@ -226,13 +226,16 @@ if not wait_until(lambda: song.name == songs[2]):
 if not wait_until(playing(2)):
     fail(f"Press on 图形按钮_下一首 did not play {songs[2]!r}: {player_status()!r}")
 ok(f"after 下一首 the song label reads {song.name!r}")
-pump(0.5)
+# At the end of the list 下一首 plays the last song again: the caption is
+# written with the name it has, and no name change is announced.
+press(found["图形按钮_下一首"], "图形按钮_下一首")
+pump(1.0)
 announced = [name for role, name in events if role == "label"]
 for role, name in events:
     print(f"event: object:property-change:accessible-name on {role} {name!r}", flush=True)
-if announced[:2] != songs[1:3]:
+if announced != songs[1:3]:
     fail(f"the name changes announced were {announced}, not {songs[1:3]}")
-ok("each song change sent the song label's name-changed event with the new name")
+ok("each song change sent the song label's name-changed event with the new name, and only a change did")
 
 # The mode commands, pressed in the menu over AT-SPI.
 mode = found["透明标签_模式"]
