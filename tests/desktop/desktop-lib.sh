@@ -133,6 +133,21 @@ song_folder() {
   cp "$QY_TEST_DATA"/song{1,2,3}.mp3 "$songs/"
 }
 
+# tone_songs SECONDS NAME...: a folder of songs NAME.mp3, each a sine tone
+# of SECONDS, the first at 440 Hz and each next 220 Hz higher, so each song
+# can be told by ear and none ends early. Its path in music.
+tone_songs() {
+  local seconds=$1 name tone=440
+  shift
+  music=$work/music
+  mkdir -p "$music"
+  for name in "$@"; do
+    sox -R -n -r 44100 -c 2 "$work/tone.wav" synth "$seconds" sine $tone gain -20 || fail "sox could not make a tone"
+    lame --quiet -b 64 "$work/tone.wav" "$music/$name.mp3" || fail "lame could not encode $name"
+    tone=$((tone + 220))
+  done
+}
+
 # write_ini FILE: the player's settings, listing the song folder.
 write_ini() { printf '[配置]\n路径=%s\n路径2=30\n' "$songs" >"$1"; }
 

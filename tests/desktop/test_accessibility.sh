@@ -19,15 +19,8 @@ done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
 
 # Three songs of half a minute, so none ends during the test.
-music=$work/music
-mkdir -p "$music"
+tone_songs 30 "a 春" "b 夏" "c 秋"
 songs=("a 春.mp3" "b 夏.mp3" "c 秋.mp3")
-tone=440
-for name in "${songs[@]}"; do
-  sox -R -n -r 44100 -c 2 "$work/tone.wav" synth 30 sine $tone gain -20 || fail "sox could not make a tone"
-  lame --quiet -b 64 "$work/tone.wav" "$music/$name" || fail "lame could not encode $name"
-  tone=$((tone + 220))
-done
 
 app=$work/app
 mkdir -p "$app"
