@@ -19,6 +19,9 @@ constexpr pa_usec_t kPrebufUsec = 20 * PA_USEC_PER_MSEC;
 constexpr int kRetryWriteMs = 5;
 // Between attempts to reach a server that went away.
 constexpr int kReconnectMs = 300;
+// A stream corked this long is closed: even corked, the server and the
+// stream's timing updates keep waking for it.
+constexpr int kIdleCloseMs = 3000;
 
 pa_proplist* makeProperties()
 {
@@ -99,6 +102,8 @@ PulseOutput::~PulseOutput()
             m_api->time_free(m_retryWrite);
         if (m_reconnect)
             m_api->time_free(m_reconnect);
+        if (m_idleClose)
+            m_api->time_free(m_idleClose);
     }
     pa_threaded_mainloop_stop(m_loop);
     pa_threaded_mainloop_free(m_loop);
@@ -120,6 +125,10 @@ bool PulseOutput::start(long rate)
         makeStream();
         return true;
     }
+    if (m_idleClose) {
+        m_api->time_free(m_idleClose);
+        m_idleClose = nullptr;
+    }
     if (m_corked) {
         forget(pa_stream_cork(m_stream, 0, nullptr, nullptr));
         m_corked = false;
@@ -136,6 +145,7 @@ void PulseOutput::stop()
     if (m_stream && !m_corked && streamReady()) {
         forget(pa_stream_cork(m_stream, 1, nullptr, nullptr));
         m_corked = true;
+        schedule(m_idleClose, kIdleCloseMs, &PulseOutput::onIdleClose);
     }
 }
 
@@ -416,6 +426,20 @@ void PulseOutput::onReconnect(pa_mainloop_api* api, pa_time_event* event, const 
         return;
     if (!output->connectContext())
         output->schedule(output->m_reconnect, kReconnectMs, &PulseOutput::onReconnect);
+}
+
+// Corked for a while: the stream goes, and what it held unheard goes back
+// to the feed, as when the server goes away; the next start makes a new one.
+void PulseOutput::onIdleClose(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    api->time_free(event);
+    output->m_idleClose = nullptr;
+    if (!output->m_stream || !output->m_corked || output->m_wantedRate != 0)
+        return;
+    const int64_t unheard = output->queryUnheard();
+    output->m_feed.outputLost(unheard < 0 ? output->m_lastUnheard : unheard);
+    output->dropStream();
 }
 
 void PulseOutput::onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)

@@ -11,10 +11,11 @@
 // buffer, so that neither the server nor the player wakes often. A switch or
 // a seek flushes that buffer, so the new sound is the next one heard; a
 // pause corks the stream, so the server keeps what was not yet heard and
-// plays it on at the resume. Volume is the stream's own volume in the
-// server, heard at once however much is buffered. If the server goes away,
-// the output says so to the feed and connects again by itself, every few
-// hundred ms, until a server answers.
+// plays it on at the resume. A stream corked for a few seconds is closed, so
+// a paused or stopped player costs the server nothing. Volume is the
+// stream's own volume in the server, heard at once however much is
+// buffered. If the server goes away, the output says so to the feed and
+// connects again by itself, every few hundred ms, until a server answers.
 //
 // Its own thread runs libpulse's main loop; the feed, the stream's callbacks
 // and the reconnection run there. The GUI thread takes the main loop's lock
@@ -55,6 +56,7 @@ private:
     static void onUnderflow(pa_stream* stream, void* self);
     static void onRetryWrite(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onReconnect(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void onIdleClose(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
 
     AudioFeed& m_feed;
@@ -78,4 +80,5 @@ private:
     int m_right = 100;
     pa_time_event* m_retryWrite = nullptr;
     pa_time_event* m_reconnect = nullptr;
+    pa_time_event* m_idleClose = nullptr;
 };
