@@ -418,6 +418,36 @@ TEST_F(MprisServiceTest, AnotherSongGetsANewTrackIdInTheSameSignal)
     EXPECT_TRUE(m_signals.seeked.isEmpty()) << "a new song is not a seek";
 }
 
+// The tags come a moment after the song opened: the same track then sends
+// its metadata anew, with each field the tags have in its D-Bus type, and
+// none of those they lack.
+TEST_F(MprisServiceTest, TagsThatArriveLaterAreAnnouncedInTheMetadata)
+{
+    const QVariantMap untagged = metadata();
+    for (const char* key : {"xesam:artist", "xesam:album", "xesam:trackNumber", "mpris:artUrl"})
+        EXPECT_FALSE(untagged.contains(QLatin1String(key))) << key;
+
+    MediaControlsTarget::State tagged = playingSong();
+    tagged.title = QStringLiteral("晴天");
+    tagged.artists = QStringList{QStringLiteral("青柚乐队"), QStringLiteral("小柚")};
+    tagged.album = QStringLiteral("四季");
+    tagged.trackNumber = 4;
+    tagged.artUrl = QStringLiteral("file:///cache/covers/ab.png");
+    changeTo(tagged);
+    ASSERT_TRUE(waitFor([&] { return !m_signals.changed.isEmpty(); }));
+    const QVariantMap meta = qdbus_cast<QVariantMap>(m_signals.changed.value(0).value(QStringLiteral("Metadata")));
+    EXPECT_EQ(meta.value(QStringLiteral("mpris:trackid")), untagged.value(QStringLiteral("mpris:trackid")))
+        << "the tags belong to the same track";
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("晴天"));
+    EXPECT_EQ(qdbus_cast<QStringList>(meta.value(QStringLiteral("xesam:artist"))), tagged.artists);
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("四季"));
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:trackNumber")).typeId(), QMetaType::Int);
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:trackNumber")).toInt(), 4);
+    EXPECT_EQ(meta.value(QStringLiteral("mpris:artUrl")).toString(), QStringLiteral("file:///cache/covers/ab.png"));
+
+    EXPECT_EQ(metadata().value(QStringLiteral("xesam:album")).toString(), QStringLiteral("四季"));
+}
+
 TEST_F(MprisServiceTest, AJumpOfThePositionIsASeek)
 {
     MediaControlsTarget::State jumped = playingSong();
