@@ -1,4 +1,5 @@
 #include "platform/toolkit/dbus/MprisService.h"
+#include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -10,14 +11,12 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -98,26 +97,11 @@ class MprisServiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            return;
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
-                      QStringLiteral("--print-pid=1"), QStringLiteral("--nopidfile")});
-        daemon.waitForFinished(10000);
-        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split(QLatin1Char('\n'));
-        if (lines.size() >= 2) {
-            s_address = lines[0].trimmed();
-            s_daemonPid = lines[1].trimmed().toLongLong();
-        }
+        s_bus = std::make_unique<PrivateBus>();
+        s_address = s_bus->address();
     }
 
-    static void TearDownTestSuite()
-    {
-        if (s_daemonPid > 0)
-            ::kill(pid_t(s_daemonPid), SIGTERM);
-        s_daemonPid = 0;
-    }
+    static void TearDownTestSuite() { s_bus.reset(); }
 
     void SetUp() override
     {
@@ -179,8 +163,8 @@ protected:
         m_service->notifyChanged();
     }
 
+    static inline std::unique_ptr<PrivateBus> s_bus;
     static inline QString s_address;
-    static inline qint64 s_daemonPid = 0;
     QString m_serviceName, m_clientName;
     FakeTarget m_target;
     std::unique_ptr<MprisService> m_service;
