@@ -19,6 +19,10 @@ namespace {
 // and a copy of a picture in it would take too much memory for a cover.
 constexpr unsigned long MaxTagBytesWithPictures = 64ul * 1024 * 1024;
 
+// No title, artist or album runs to this many bytes: a frame this long is
+// broken, and would only flood the desktop's media panel.
+constexpr size_t MaxTextFrameBytes = 64 * 1024;
+
 struct HandleDeleter {
     void operator()(mpg123_handle* handle) const
     {
@@ -59,7 +63,7 @@ unsigned long leadingTagSize(int fd)
 std::vector<std::string> frameValues(const mpg123_string& raw)
 {
     std::vector<std::string> values;
-    if (!raw.p || raw.fill < 1)
+    if (!raw.p || raw.fill < 1 || raw.fill > MaxTextFrameBytes)
         return values;
     const auto encoding = static_cast<unsigned char>(raw.p[0]);
     if (encoding > mpg123_id3_enc_max)

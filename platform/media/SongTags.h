@@ -26,7 +26,7 @@ constexpr size_t MaxCoverBytes = 16 * 1024 * 1024;
 // handle of its own; a field of the ID3v2 tag wins over the same field of
 // the ID3v1 tag. path is the file name's bytes. A file that is missing,
 // not a regular file or holds no readable tag gives empty tags; broken
-// frames are skipped, and a tag that claims more bytes than the file holds
+// frames (and text frames over 64 KiB) are skipped, and a tag that claims more bytes than the file holds
 // is not read. It reads the file and may take a while: call it off the GUI
 // thread. Safe to call from several threads at once.
 SongTags ReadSongTags(const std::string& path);

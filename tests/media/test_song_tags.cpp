@@ -171,6 +171,13 @@ TEST(SongTags, BrokenTagsGiveWhatIsReadable)
     EXPECT_EQ(tags.title, "Kept");
     EXPECT_EQ(tags.album, "");
 
+    // A title frame far longer than any title; the album beside it stays.
+    const std::string longTitle = dir.file("long-title.mp3");
+    writeFile(longTitle, taggedSong({{"TIT2", latin1Frame(std::string(70000, 'x'))}, {"TALB", latin1Frame("Album")}}));
+    tags = ReadSongTags(longTitle);
+    EXPECT_EQ(tags.title, "");
+    EXPECT_EQ(tags.album, "Album");
+
     // Empty frames, a frame of only an encoding byte, a picture without
     // data, and a track number that is no number.
     const std::string empty = dir.file("empty-frames.mp3");
