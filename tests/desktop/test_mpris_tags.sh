@@ -30,17 +30,6 @@ playerctl -l 2>/dev/null | grep -qx qingyou_player || fail "the player offers no
 
 pc() { playerctl -p qingyou_player "$@" 2>&1; }
 meta() { pc metadata --format "{{$1}}"; }
-# until COMMAND... prints EXPECTED, for up to 5 seconds
-expect() {
-  local want=$1 got
-  shift
-  for _ in $(seq 50); do
-    got=$("$@")
-    [ "$got" = "$want" ] && return 0
-    sleep 0.1
-  done
-  fail "$*: '$got', not '$want'"
-}
 label() { lines "$work/pp" state | tail -n1 | sed -n 's/^state sel=[-0-9]* song=\(.*\) visible=.*/\1/p'; }
 
 # file|title|artists|album|track|cover picture in tags/; title "-": the

@@ -10,11 +10,15 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace {
 
+using Reader = std::string (*)(std::string_view);
+
 struct TextCase {
     const char* what;
+    Reader read;
     std::string bytes;
     std::string utf8;
 };
@@ -24,46 +28,43 @@ void PrintTo(const TextCase& row, std::ostream* os)
     *os << row.what;
 }
 
-class Latin1TagText : public ::testing::TestWithParam<TextCase> {};
+class TagText : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(Latin1TagText, DecidesTheEncoding)
+TEST_P(TagText, ReadsTheText)
 {
-    EXPECT_EQ(Latin1TagTextToUtf8(GetParam().bytes), GetParam().utf8);
+    EXPECT_EQ(GetParam().read(GetParam().bytes), GetParam().utf8);
 }
+
+const Reader Latin1 = Latin1TagTextToUtf8;
+const Reader Utf8 = ValidUtf8;
 
 // GBK bytes of the Chinese texts: 青柚 C7E0 E8D6, 夏夜 CFC4 D2B9, さくら
 // A4B5 A4AF A4E9; GB18030: € A2E3, U+20000 95328236.
-INSTANTIATE_TEST_SUITE_P(Cases, Latin1TagText, ::testing::Values(
-    TextCase {"empty", "", ""},
-    TextCase {"plain ASCII as it stands", "Morning Light 3", "Morning Light 3"},
-    TextCase {"GBK ideographs", "\xC7\xE0\xE8\xD6", "青柚"},
-    TextCase {"GBK among ASCII", "Live \xCF\xC4\xD2\xB9 2024", "Live 夏夜 2024"},
-    TextCase {"GBK kana", "\xA4\xB5\xA4\xAF\xA4\xE9", "さくら"},
-    TextCase {"GB18030 code GBK lacks beside GBK", "\xC7\xE0\xA2\xE3", "青€"},
-    TextCase {"GB18030 four byte ideograph", "\x95\x32\x82\x36", "\xF0\xA0\x80\x80"},
-    TextCase {"valid GBK without a CJK letter is Latin-1 Cyrillic", "\xA7\xA1", "§¡"},
-    TextCase {"valid GBK without a CJK letter is Latin-1 Greek", "\xA6\xC1\xA6\xC2", "¦Á¦Â"},
-    TextCase {"accent at the end is Latin-1", "Caf\xE9", "Café"},
-    TextCase {"accent before a blank is Latin-1", "Caf\xE9 Noir", "Café Noir"},
-    TextCase {"GBK cut in the middle of a character is Latin-1", "\xC7\xE0\xD3", "ÇàÓ"},
-    TextCase {"byte GBK never uses is Latin-1", "\xC7\xE0\xFF", "Çàÿ"},
-    TextCase {"control range of Latin-1", "\x80\x9F", "\xC2\x80\xC2\x9F"}),
+INSTANTIATE_TEST_SUITE_P(Latin1, TagText, ::testing::Values(
+    TextCase {"empty", Latin1, "", ""},
+    TextCase {"plain ASCII as it stands", Latin1, "Morning Light 3", "Morning Light 3"},
+    TextCase {"GBK ideographs", Latin1, "\xC7\xE0\xE8\xD6", "青柚"},
+    TextCase {"GBK among ASCII", Latin1, "Live \xCF\xC4\xD2\xB9 2024", "Live 夏夜 2024"},
+    TextCase {"GBK kana", Latin1, "\xA4\xB5\xA4\xAF\xA4\xE9", "さくら"},
+    TextCase {"GB18030 code GBK lacks beside GBK", Latin1, "\xC7\xE0\xA2\xE3", "青€"},
+    TextCase {"GB18030 four byte ideograph", Latin1, "\x95\x32\x82\x36", "\xF0\xA0\x80\x80"},
+    TextCase {"valid GBK without a CJK letter is Latin-1 Cyrillic", Latin1, "\xA7\xA1", "§¡"},
+    TextCase {"valid GBK without a CJK letter is Latin-1 Greek", Latin1, "\xA6\xC1\xA6\xC2", "¦Á¦Â"},
+    TextCase {"accent at the end is Latin-1", Latin1, "Caf\xE9", "Café"},
+    TextCase {"accent before a blank is Latin-1", Latin1, "Caf\xE9 Noir", "Café Noir"},
+    TextCase {"GBK cut in the middle of a character is Latin-1", Latin1, "\xC7\xE0\xD3", "ÇàÓ"},
+    TextCase {"byte GBK never uses is Latin-1", Latin1, "\xC7\xE0\xFF", "Çàÿ"},
+    TextCase {"control range of Latin-1", Latin1, "\x80\x9F", "\xC2\x80\xC2\x9F"}),
     caseName<TextCase>);
 
-class ValidUtf8Text : public ::testing::TestWithParam<TextCase> {};
-
-TEST_P(ValidUtf8Text, ReplacesWhatIsNotUtf8)
-{
-    EXPECT_EQ(ValidUtf8(GetParam().bytes), GetParam().utf8);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ValidUtf8Text, ::testing::Values(
-    TextCase {"valid text as it stands", "冬日 \xF0\xA0\x80\x80 ok", "冬日 \xF0\xA0\x80\x80 ok"},
-    TextCase {"stray continuation byte", "a\x80z", "a\xEF\xBF\xBDz"},
-    TextCase {"overlong form", "\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-    TextCase {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-    TextCase {"beyond the last character", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-    TextCase {"cut at the end", "\xE5\x86", "\xEF\xBF\xBD\xEF\xBF\xBD"}),
+// Frames that say UTF-8 come out as valid UTF-8 whatever they hold.
+INSTANTIATE_TEST_SUITE_P(Utf8, TagText, ::testing::Values(
+    TextCase {"valid text as it stands", Utf8, "冬日 \xF0\xA0\x80\x80 ok", "冬日 \xF0\xA0\x80\x80 ok"},
+    TextCase {"stray continuation byte", Utf8, "a\x80z", "a\xEF\xBF\xBDz"},
+    TextCase {"overlong form", Utf8, "\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    TextCase {"surrogate", Utf8, "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    TextCase {"beyond the last character", Utf8, "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    TextCase {"cut at the end", Utf8, "\xE5\x86", "\xEF\xBF\xBD\xEF\xBF\xBD"}),
     caseName<TextCase>);
 
 } // namespace
