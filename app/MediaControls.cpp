@@ -1,6 +1,8 @@
 #include "app/MediaControls.h"
 
+#include "app/CoverCache.h"
 #include "app/PlayerApp.h"
+#include "platform/media/SongTags.h"
 #include "platform/toolkit/Text.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
@@ -12,6 +14,7 @@
 #include "player/Player.h"
 
 #include <QFile>
+#include <QMetaObject>
 
 MediaControls::MediaControls(PlayerApp& app)
     : m_player(app.player()),
@@ -23,6 +26,7 @@ MediaControls::MediaControls(PlayerApp& app)
       m_volume(app.controls().横向滚动条1),
       m_media(app.controls().媒体播放1)
 {
+    m_tagsReader.setMaxThreadCount(1);
     if (!alive())
         return;
     m_service = std::make_unique<MprisService>(*this, QStringLiteral("青柚MP3播放器"), QStringLiteral("cn.qingyou.Player"));
@@ -48,14 +52,55 @@ bool MediaControls::isPlaying() const
 // The media control does not say which file it holds; the player names the
 // song it opens on the song label, so the file is the listed item of that
 // name, or, when the list no longer holds it, that name in the song folder.
-QString MediaControls::openFile() const
+std::string MediaControls::openFileName() const
 {
     const QString title = m_songLabel->caption();
     for (int i = 0; i < m_list->GetListItemCount(); ++i) {
         if (m_list->GetListItemText(i) == title)
-            return QFile::decodeName(QByteArray::fromStdString(m_player.SongPath(i)));
+            return m_player.SongPath(i);
     }
-    return m_player.SongFolder + QLatin1Char('/') + title;
+    return QFile::encodeName(m_player.SongFolder + QLatin1Char('/') + title).toStdString();
+}
+
+QString MediaControls::openFile() const
+{
+    return QFile::decodeName(QByteArray::fromStdString(openFileName()));
+}
+
+void MediaControls::followTags(const std::string& file) const
+{
+    if (file == m_tagsFile)
+        return;
+    m_tagsFile = file;
+    m_tags = {};
+    const quint64 generation = ++*m_tagsGeneration;
+    const std::shared_ptr<std::atomic<quint64>> latest = m_tagsGeneration;
+    QObject* receiver = const_cast<QObject*>(&m_tagsReceiver);
+    MediaControls* self = const_cast<MediaControls*>(this);
+    m_tagsReader.start([file, generation, latest, receiver, self] {
+        // Songs skipped through faster than their tags are read need none.
+        if (latest->load() != generation)
+            return;
+        const SongTags tags = ReadSongTags(file);
+        Details details;
+        details.title = QString::fromStdString(tags.title);
+        for (const std::string& artist : tags.artists)
+            details.artists << QString::fromStdString(artist);
+        details.album = QString::fromStdString(tags.album);
+        details.trackNumber = tags.trackNumber;
+        details.artUrl = StoreCover(tags.cover, tags.coverType, CoverFolder());
+        QMetaObject::invokeMethod(
+            receiver, [self, generation, details] { self->takeTags(generation, details); }, Qt::QueuedConnection);
+    });
+}
+
+void MediaControls::takeTags(quint64 generation, const Details& details)
+{
+    if (generation != m_tagsGeneration->load())
+        return;
+    m_tags = details;
+    if (m_service)
+        m_service->notifyChanged();
 }
 
 MediaControlsTarget::State MediaControls::state() const
@@ -77,8 +122,16 @@ MediaControlsTarget::State MediaControls::state() const
         m_stoppedFile.clear();
         return state;
     }
-    state.title = m_songLabel->caption();
-    state.filePath = openFile();
+    const std::string file = openFileName();
+    state.filePath = QFile::decodeName(QByteArray::fromStdString(file));
+    // Tags are read only for the desktop's media controls.
+    if (m_service)
+        followTags(file);
+    state.title = m_tags.title.isEmpty() ? m_songLabel->caption() : m_tags.title;
+    state.artists = m_tags.artists;
+    state.album = m_tags.album;
+    state.trackNumber = m_tags.trackNumber;
+    state.artUrl = m_tags.artUrl;
     state.lengthMs = length;
     state.positionMs = position;
     const bool paused = media.IsPaused();

@@ -2,8 +2,14 @@
 
 #include "platform/toolkit/dbus/MediaControlsTarget.h"
 
+#include <QObject>
 #include <QPointer>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
 #include <memory>
+#include <string>
 
 class ListBox;
 class MainWindow;
@@ -19,6 +25,11 @@ class TransparentLabel;
 // of the player's own handlers, and the state reported is read from the
 // window's controls and the media control, as the player keeps it there.
 // Made once the window is started; without a session bus it does nothing.
+//
+// The open song's tags (title, artists, album, track number, cover) are
+// read on a thread of its own when the song changes, and reported once the
+// result is back on the GUI thread; the window keeps showing the list
+// item's text.
 class MediaControls : public MediaControlsTarget {
 public:
     explicit MediaControls(PlayerApp& app);
@@ -41,7 +52,23 @@ private:
     // False once the window is gone: then every request is ignored.
     bool alive() const;
     bool isPlaying() const;
+    // The open song's file, as its name's bytes and as text.
+    std::string openFileName() const;
     QString openFile() const;
+
+    // What a song's tags say, ready for the desktop.
+    struct Details {
+        QString title;
+        QStringList artists;
+        QString album;
+        int trackNumber = 0;
+        QString artUrl;
+    };
+    // Starts reading the tags of file unless they are read or being read.
+    void followTags(const std::string& file) const;
+    // A read's result, on the GUI thread; dropped when the song changed
+    // after the read began.
+    void takeTags(quint64 generation, const Details& details);
 
     Player& m_player;
     QPointer<MainWindow> m_window;
@@ -54,5 +81,17 @@ private:
     // The song stop() paused at its start, reported as stopped until it
     // plays again or another song opens. GUI thread only.
     mutable QString m_stoppedFile;
+    // The file whose tags m_tags holds or is being read into, and the
+    // number of the latest read, which a read compares with its own to
+    // know whether it is still wanted. GUI thread only, but for the count.
+    mutable std::string m_tagsFile;
+    mutable Details m_tags;
+    const std::shared_ptr<std::atomic<quint64>> m_tagsGeneration = std::make_shared<std::atomic<quint64>>(0);
+    // Receives the results on the GUI thread; a result still on its way
+    // when it goes is dropped with it.
+    QObject m_tagsReceiver;
     std::unique_ptr<MprisService> m_service;
+    // One read at a time. Declared last, so it is destroyed first and waits
+    // for a read in progress while everything it uses is still there.
+    mutable QThreadPool m_tagsReader;
 };

@@ -33,6 +33,19 @@ wait_for() {
   return 1
 }
 
+# expect EXPECTED COMMAND...: until COMMAND prints EXPECTED, for up to 5
+# seconds; fails the test with what it printed last.
+expect() {
+  local want=$1 got
+  shift
+  for _ in $(seq 50); do
+    got=$("$@")
+    [ "$got" = "$want" ] && return 0
+    sleep 0.1
+  done
+  fail "$*: '$got', not '$want'"
+}
+
 # lines FILE PREFIX: the lines of FILE that start with PREFIX, one a line.
 lines() { grep -E "^$2( |$)" "$1" 2>/dev/null; }
 

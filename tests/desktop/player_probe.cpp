@@ -3,11 +3,15 @@
 // desktop tests can see what a key or a click changed. Unlike the program it
 // reads its settings file from the path given on the command line.
 //
-//   player_probe SETTINGS-FILE
+//   player_probe SETTINGS-FILE [--media-controls]
+//
+// With --media-controls it also offers the desktop's media controls on the
+// session bus, as the program does.
 //
 // Prints "ids <Alt+C> <Alt+X> <Alt+Z>" once the window is created, then
 // "state sel=<selection> song=<song label> visible=<0|1> winstate=<state>"
 // at the start and whenever one of them changes.
+#include "app/MediaControls.h"
 #include "app/PlayerApp.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
@@ -17,6 +21,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -34,7 +40,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("qingyou-player"));
     QApplication::setQuitOnLastWindowClosed(false);
     if (argc < 2) {
-        say(QStringLiteral("usage: player_probe SETTINGS-FILE"));
+        say(QStringLiteral("usage: player_probe SETTINGS-FILE [--media-controls]"));
         return 2;
     }
     const QString settings = QString::fromLocal8Bit(argv[1]);
@@ -48,6 +54,9 @@ int main(int argc, char** argv)
     }
     QObject::connect(player.window(), &QObject::destroyed, &app, &QCoreApplication::quit);
     player.start();
+    std::unique_ptr<MediaControls> mediaControls;
+    if (argc > 2 && std::strcmp(argv[2], "--media-controls") == 0)
+        mediaControls = std::make_unique<MediaControls>(player);
     const Player& p = player.player();
     say(QStringLiteral("ids %1 %2 %3").arg(p.HotkeyIdMinimise).arg(p.HotkeyIdNext).arg(p.HotkeyIdPrevious));
 

@@ -44,17 +44,6 @@ pc() { playerctl -p qingyou_player "$@" 2>&1; }
 meta() { pc metadata --format "{{$1}}"; }
 # call METHOD: a method of the root interface, which playerctl does not offer
 call() { dbus-send --session --print-reply --dest=$bus /org/mpris/MediaPlayer2 "org.mpris.MediaPlayer2.$1" >/dev/null; }
-# until COMMAND... prints EXPECTED, for up to 3 seconds
-expect() {
-  local want=$1 got
-  shift
-  for _ in $(seq 30); do
-    got=$("$@")
-    [ "$got" = "$want" ] && return 0
-    sleep 0.1
-  done
-  fail "$*: '$got', not '$want'"
-}
 # seconds between LOW and HIGH (playerctl prints seconds with a fraction)
 position_between() {
   awk -v p="$(pc position)" -v lo="$1" -v hi="$2" 'BEGIN { exit !(p >= lo && p <= hi) }' ||

@@ -1,4 +1,5 @@
 #include "platform/toolkit/dbus/MprisService.h"
+#include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -10,14 +11,12 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -98,26 +97,11 @@ class MprisServiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            return;
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
-                      QStringLiteral("--print-pid=1"), QStringLiteral("--nopidfile")});
-        daemon.waitForFinished(10000);
-        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split(QLatin1Char('\n'));
-        if (lines.size() >= 2) {
-            s_address = lines[0].trimmed();
-            s_daemonPid = lines[1].trimmed().toLongLong();
-        }
+        s_bus = std::make_unique<PrivateBus>();
+        s_address = s_bus->address();
     }
 
-    static void TearDownTestSuite()
-    {
-        if (s_daemonPid > 0)
-            ::kill(pid_t(s_daemonPid), SIGTERM);
-        s_daemonPid = 0;
-    }
+    static void TearDownTestSuite() { s_bus.reset(); }
 
     void SetUp() override
     {
@@ -179,8 +163,8 @@ protected:
         m_service->notifyChanged();
     }
 
+    static inline std::unique_ptr<PrivateBus> s_bus;
     static inline QString s_address;
-    static inline qint64 s_daemonPid = 0;
     QString m_serviceName, m_clientName;
     FakeTarget m_target;
     std::unique_ptr<MprisService> m_service;
@@ -416,6 +400,36 @@ TEST_F(MprisServiceTest, AnotherSongGetsANewTrackIdInTheSameSignal)
     const QString after = meta.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
     EXPECT_NE(after, before);
     EXPECT_TRUE(m_signals.seeked.isEmpty()) << "a new song is not a seek";
+}
+
+// The tags come a moment after the song opened: the same track then sends
+// its metadata anew, with each field the tags have in its D-Bus type, and
+// none of those they lack.
+TEST_F(MprisServiceTest, TagsThatArriveLaterAreAnnouncedInTheMetadata)
+{
+    const QVariantMap untagged = metadata();
+    for (const char* key : {"xesam:artist", "xesam:album", "xesam:trackNumber", "mpris:artUrl"})
+        EXPECT_FALSE(untagged.contains(QLatin1String(key))) << key;
+
+    MediaControlsTarget::State tagged = playingSong();
+    tagged.title = QStringLiteral("晴天");
+    tagged.artists = QStringList{QStringLiteral("青柚乐队"), QStringLiteral("小柚")};
+    tagged.album = QStringLiteral("四季");
+    tagged.trackNumber = 4;
+    tagged.artUrl = QStringLiteral("file:///cache/covers/ab.png");
+    changeTo(tagged);
+    ASSERT_TRUE(waitFor([&] { return !m_signals.changed.isEmpty(); }));
+    const QVariantMap meta = qdbus_cast<QVariantMap>(m_signals.changed.value(0).value(QStringLiteral("Metadata")));
+    EXPECT_EQ(meta.value(QStringLiteral("mpris:trackid")), untagged.value(QStringLiteral("mpris:trackid")))
+        << "the tags belong to the same track";
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("晴天"));
+    EXPECT_EQ(qdbus_cast<QStringList>(meta.value(QStringLiteral("xesam:artist"))), tagged.artists);
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("四季"));
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:trackNumber")).typeId(), QMetaType::Int);
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:trackNumber")).toInt(), 4);
+    EXPECT_EQ(meta.value(QStringLiteral("mpris:artUrl")).toString(), QStringLiteral("file:///cache/covers/ab.png"));
+
+    EXPECT_EQ(metadata().value(QStringLiteral("xesam:album")).toString(), QStringLiteral("四季"));
 }
 
 TEST_F(MprisServiceTest, AJumpOfThePositionIsASeek)

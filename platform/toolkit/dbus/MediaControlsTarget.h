@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // What the desktop's media controls (MprisService) drive and read. The
@@ -21,11 +22,19 @@ public:
         // Stopped: nothing open, or the open song stands at its end.
         Playback playback = Playback::Stopped;
         // The song that is open: the file (empty when nothing is open), its
-        // title as the window shows it (the song label's text) and its
-        // length. Title and length are only reported while a file is open.
+        // title (the title its tags give, else the song label's text, as
+        // the window shows it) and its length. These and the fields below
+        // are only reported while a file is open.
         QString filePath;
         QString title;
         qint64 lengthMs = 0;
+        // What the song's tags say, each empty (0) where they say nothing;
+        // they may come a moment after the song opened. artUrl is the
+        // file:// URL of its cover.
+        QStringList artists;
+        QString album;
+        int trackNumber = 0;
+        QString artUrl;
         // Where the open song stands; 0 with nothing open.
         qint64 positionMs = 0;
         // The volume bar's level, 0 to 100 (a stored level above 100 may

@@ -390,6 +390,14 @@ QVariantMap MprisService::metadata(const MediaControlsTarget::State& state) cons
     map.insert(QStringLiteral("xesam:title"), state.title);
     map.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(state.filePath).toString(QUrl::FullyEncoded));
     map.insert(QStringLiteral("mpris:length"), qlonglong(state.lengthMs * 1000));
+    if (!state.artists.isEmpty())
+        map.insert(QStringLiteral("xesam:artist"), state.artists);
+    if (!state.album.isEmpty())
+        map.insert(QStringLiteral("xesam:album"), state.album);
+    if (state.trackNumber > 0)
+        map.insert(QStringLiteral("xesam:trackNumber"), state.trackNumber);
+    if (!state.artUrl.isEmpty())
+        map.insert(QStringLiteral("mpris:artUrl"), state.artUrl);
     return map;
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What a song's ID3 tags say about it. Texts are UTF-8; a field the file
+// does not have is empty (trackNumber 0).
+struct SongTags {
+    std::string title;
+    std::vector<std::string> artists;
+    std::string album;
+    int trackNumber = 0;
+    // The cover: the front-cover picture, else the first usable one; empty
+    // when there is none. coverType is the file name extension its bytes
+    // show it to be ("jpg", "png", "gif", "webp" or "bmp").
+    std::vector<unsigned char> cover;
+    std::string coverType;
+
+    bool operator==(const SongTags&) const = default;
+};
+
+// Pictures larger than this are ignored.
+constexpr size_t MaxCoverBytes = 16 * 1024 * 1024;
+
+// Reads the ID3v2 (2.2 to 2.4) and ID3v1 tags of a file with a libmpg123
+// handle of its own; a field of the ID3v2 tag wins over the same field of
+// the ID3v1 tag. path is the file name's bytes. A file that is missing,
+// not a regular file or holds no readable tag gives empty tags; broken
+// frames (and text frames over 64 KiB) are skipped, and a tag that claims more bytes than the file holds
+// is not read. It reads the file and may take a while: call it off the GUI
+// thread. Safe to call from several threads at once.
+SongTags ReadSongTags(const std::string& path);

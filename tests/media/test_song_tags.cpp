@@ -1,0 +1,206 @@
+// The tags of a song as the desktop's media controls show them: every ID3
+// version and text encoding of the fixtures in tags/, the cover chosen and
+// its bytes, and files and tags that are broken in the ways that matter.
+
+#include "platform/media/SongTags.h"
+#include "tests/media/MediaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace media_test;
+
+namespace {
+
+std::vector<unsigned char> bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string tagFixture(const std::string& name)
+{
+    return fixture("tags/" + name);
+}
+
+struct Expected {
+    const char* file;
+    std::string title;
+    std::vector<std::string> artists;
+    std::string album;
+    int track;
+    const char* cover; // the picture file in tags/, or nullptr
+};
+
+TEST(SongTags, EveryVersionAndEncodingReadsRight)
+{
+    const std::vector<Expected> table = {
+        {"01 lame-v2.mp3", "Morning Light", {"Lime Grove"}, "Four Seasons", 3, nullptr},
+        {"02 lame-v1.mp3", "Evening Rain", {"Lime Grove"}, "Four Seasons", 7, nullptr},
+        {"03 lame-utf16.mp3", "春天的歌", {"青柚乐队"}, "四季", 1, nullptr},
+        {"04 gbk-latin1.mp3", "夏夜", {"青柚乐队"}, "四季", 2, nullptr},
+        {"05 gbk-v1.mp3", "秋风", {"青柚乐队"}, "四季", 5, nullptr},
+        {"06 latin1.mp3", "Café", {"José"}, "À la carte", 0, nullptr},
+        {"07 v24.mp3", "冬日", {"青柚乐队", "小柚"}, "四季", 4, nullptr},
+        {"08 v22.mp3", "Old Format", {"青柚乐队"}, "Archive", 9, nullptr},
+        {"09 cover.mp3", "With Cover", {}, "", 0, "front.png"},
+        {"10 cover-again.mp3", "Same Cover", {}, "", 0, "front.png"},
+        {"11 cover-first.mp3", "First Picture", {}, "", 0, "other.png"},
+        // The picture that is a link, the unknown encoding and the frame
+        // past the tag's end are left out; the title before them is read.
+        {"12 broken-frames.mp3", "Survivor", {}, "", 0, nullptr},
+        // The tag claims 4 MB of a 4 KB file and is not read; the ID3v1
+        // tag is.
+        {"13 past-end.mp3", "Tail Title", {"Tail Artist"}, "", 0, nullptr},
+        {"14 no-tags.mp3", "", {}, "", 0, nullptr},
+    };
+    for (const Expected& row : table) {
+        SCOPED_TRACE(row.file);
+        const SongTags tags = ReadSongTags(tagFixture(row.file));
+        EXPECT_EQ(tags.title, row.title);
+        EXPECT_EQ(tags.artists, row.artists);
+        EXPECT_EQ(tags.album, row.album);
+        EXPECT_EQ(tags.trackNumber, row.track);
+        if (row.cover) {
+            EXPECT_EQ(tags.cover, bytesOf(tagFixture(row.cover)));
+            EXPECT_EQ(tags.coverType, "png");
+        } else {
+            EXPECT_TRUE(tags.cover.empty());
+            EXPECT_TRUE(tags.coverType.empty());
+        }
+    }
+}
+
+// An ID3v2.3 tag of the given frames (each id, then its body) in front of
+// a real song.
+std::vector<unsigned char> taggedSong(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& frames)
+{
+    std::vector<unsigned char> body;
+    for (const auto& [id, data] : frames) {
+        body.insert(body.end(), id.begin(), id.end());
+        const size_t size = data.size();
+        for (int shift : {24, 16, 8, 0})
+            body.push_back(static_cast<unsigned char>(size >> shift));
+        body.push_back(0);
+        body.push_back(0);
+        body.insert(body.end(), data.begin(), data.end());
+    }
+    std::vector<unsigned char> file = {'I', 'D', '3', 3, 0, 0};
+    for (int shift : {21, 14, 7, 0})
+        file.push_back(static_cast<unsigned char>((body.size() >> shift) & 127));
+    file.insert(file.end(), body.begin(), body.end());
+    const std::vector<unsigned char> song = bytesOf(tagFixture("14 no-tags.mp3"));
+    file.insert(file.end(), song.begin(), song.end());
+    return file;
+}
+
+std::vector<unsigned char> latin1Frame(const std::string& text)
+{
+    std::vector<unsigned char> body = {0};
+    body.insert(body.end(), text.begin(), text.end());
+    return body;
+}
+
+std::vector<unsigned char> pictureFrame(unsigned char kind, const std::vector<unsigned char>& picture)
+{
+    std::vector<unsigned char> body = {0};
+    for (char c : std::string("image/png"))
+        body.push_back(static_cast<unsigned char>(c));
+    body.push_back(0);
+    body.push_back(kind);
+    body.push_back(0);
+    body.insert(body.end(), picture.begin(), picture.end());
+    return body;
+}
+
+TEST(SongTags, APictureOverSixteenMegabytesIsIgnored)
+{
+    TempDir dir;
+    const std::vector<unsigned char> small = bytesOf(tagFixture("other.png"));
+    std::vector<unsigned char> huge = bytesOf(tagFixture("front.png"));
+    huge.resize(MaxCoverBytes + 1, 0);
+    std::vector<unsigned char> largest = huge;
+    largest.resize(MaxCoverBytes);
+
+    // The oversized front cover is passed over for the small picture.
+    const std::string over = dir.file("over.mp3");
+    writeFile(over, taggedSong({{"TIT2", latin1Frame("Big Cover")}, {"APIC", pictureFrame(3, huge)},
+                                {"APIC", pictureFrame(0, small)}}));
+    SongTags tags = ReadSongTags(over);
+    EXPECT_EQ(tags.title, "Big Cover");
+    EXPECT_EQ(tags.cover, small);
+
+    // One of exactly 16 MB is still taken.
+    const std::string limit = dir.file("limit.mp3");
+    writeFile(limit, taggedSong({{"APIC", pictureFrame(3, largest)}}));
+    tags = ReadSongTags(limit);
+    EXPECT_EQ(tags.cover.size(), MaxCoverBytes);
+    EXPECT_EQ(tags.coverType, "png");
+}
+
+TEST(SongTags, BrokenTagsGiveWhatIsReadable)
+{
+    TempDir dir;
+    const std::vector<unsigned char> good =
+        taggedSong({{"TIT2", latin1Frame("Kept")}, {"TPE1", latin1Frame("Also Kept")}});
+
+    // The file ends inside its tag: the tag claims more than the file holds.
+    const std::string cut = dir.file("cut.mp3");
+    writeFile(cut, std::vector<unsigned char>(good.begin(), good.begin() + 30));
+    EXPECT_EQ(ReadSongTags(cut), SongTags());
+
+    // A frame whose size runs past the tag: the frames before it stay.
+    std::vector<unsigned char> overrun =
+        taggedSong({{"TIT2", latin1Frame("Kept")}, {"TALB", latin1Frame("Lost")}});
+    overrun[10 + 10 + 5 + 4] = 0x7F; // the TALB frame's size, high byte of the low word
+    const std::string overrunFile = dir.file("overrun.mp3");
+    writeFile(overrunFile, overrun);
+    SongTags tags = ReadSongTags(overrunFile);
+    EXPECT_EQ(tags.title, "Kept");
+    EXPECT_EQ(tags.album, "");
+
+    // A title frame far longer than any title; the album beside it stays.
+    const std::string longTitle = dir.file("long-title.mp3");
+    writeFile(longTitle, taggedSong({{"TIT2", latin1Frame(std::string(70000, 'x'))}, {"TALB", latin1Frame("Album")}}));
+    tags = ReadSongTags(longTitle);
+    EXPECT_EQ(tags.title, "");
+    EXPECT_EQ(tags.album, "Album");
+
+    // Empty frames, a frame of only an encoding byte, a picture without
+    // data, and a track number that is no number.
+    const std::string empty = dir.file("empty-frames.mp3");
+    writeFile(empty, taggedSong({{"TIT2", {}}, {"TPE1", {1}}, {"TALB", {3, 0, 0}}, {"TRCK", latin1Frame("x3")},
+                                 {"APIC", pictureFrame(3, {})}}));
+    EXPECT_EQ(ReadSongTags(empty), SongTags());
+
+    // The fixture whose tag claims 256 MB.
+    EXPECT_EQ(ReadSongTags(fixture("huge-id3.mp3")), SongTags());
+}
+
+TEST(SongTags, WhatIsNoSongGivesNoTags)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.mp3");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.mp3");
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {dir.file("missing.mp3"), fifo, folder, fixture("empty.mp3"), fixture("text.mp3"),
+                                    fixture("garbage.mp3")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ReadSongTags(path), SongTags());
+    }
+}
+
+} // namespace

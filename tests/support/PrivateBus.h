@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+
+// A D-Bus session bus of the test's own, so services can be driven as a
+// desktop drives them without touching the user's bus. Stopped when it
+// goes.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            return;
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
+                      QStringLiteral("--print-pid=1"), QStringLiteral("--nopidfile")});
+        daemon.waitForFinished(10000);
+        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split(QLatin1Char('\n'));
+        if (lines.size() >= 2) {
+            m_address = lines[0].trimmed();
+            m_pid = lines[1].trimmed().toLongLong();
+        }
+    }
+    ~PrivateBus()
+    {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGTERM);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // Empty when no bus could be started.
+    QString address() const { return m_address; }
+
+private:
+    QString m_address;
+    qint64 m_pid = 0;
+};
