@@ -17,6 +17,10 @@ constexpr pa_usec_t kRequestUsec = 500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kPrebufUsec = 20 * PA_USEC_PER_MSEC;
 // While the feed's song is still decoding after a seek, ask again this soon.
 constexpr int kRetryWriteMs = 5;
+// After an underflow, what is left to hear is at most the sink's latency.
+constexpr pa_usec_t kSinkSlackUsec = 50 * PA_USEC_PER_MSEC;
+// The last frame handed out is heard by then, after the buffer ahead of it.
+constexpr pa_usec_t kHeardAtLatestUsec = 1500 * PA_USEC_PER_MSEC;
 // Between attempts to reach a server that went away.
 constexpr int kReconnectMs = 300;
 // A stream corked this long is closed: even corked, the server and the
@@ -168,6 +172,10 @@ int64_t PulseOutput::unheardFrames()
     return queryUnheard();
 }
 
+// An underflow notice can reach this side after the write that ended it,
+// so it counts only once the server says that at most the sink's own
+// latency is left. Should the server never say so, the song counts as
+// heard once it could not possibly still be playing.
 bool PulseOutput::allHeard()
 {
     Lock lock(m_loop);
@@ -175,7 +183,14 @@ bool PulseOutput::allHeard()
         return false;
     if (!m_stream)
         return true;
-    return !m_more && (m_underflow || queryUnheard() == 0);
+    if (m_more)
+        return false;
+    const int64_t unheard = queryUnheard();
+    if (unheard == 0)
+        return true;
+    if (m_underflow && unheard > 0 && unheard <= static_cast<int64_t>(kSinkSlackUsec * m_streamRate / PA_USEC_PER_SEC))
+        return true;
+    return pa_rtclock_now() - m_lastFrameAt > kBufferUsec + kHeardAtLatestUsec;
 }
 
 void PulseOutput::setVolume(int left, int right)
@@ -311,6 +326,7 @@ void PulseOutput::writeWhatFits()
     if (!more && m_more) {
         // The last frames may be fewer than the prebuffer: play them anyway.
         forget(pa_stream_trigger(m_stream, nullptr, nullptr));
+        m_lastFrameAt = pa_rtclock_now();
     }
     m_more = more;
     // The song is still being decoded after a seek: come back for it soon.

@@ -76,6 +76,7 @@ private:
     bool m_reportedMissing = false;
     int64_t m_lastUnheard = 0;     // the last latency read, in frames
     pa_usec_t m_lastUnheardAt = 0; // when it was read
+    pa_usec_t m_lastFrameAt = 0;   // when the feed last said nothing would follow
     int m_left = 100;
     int m_right = 100;
     pa_time_event* m_retryWrite = nullptr;
