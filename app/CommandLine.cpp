@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -61,18 +62,26 @@ int RunCommandLine(int argc, char** argv)
     // The session bus needs an application object; no display is opened.
     QCoreApplication app(argc, argv);
     QString error;
-    switch (SendPlayerCommand(QString::fromLatin1(option->method), &error)) {
+    const CommandOutcome outcome = SendPlayerCommand(QString::fromLatin1(option->method), &error);
+    int code = 1;
+    switch (outcome) {
     case CommandOutcome::Done:
-        return 0;
+        code = 0;
+        break;
     case CommandOutcome::NoPlayer:
         std::fprintf(stderr, "qingyou-player: no player is running to take %s\n", option->name);
-        return 1;
+        break;
     case CommandOutcome::Failed:
+        std::fprintf(stderr, "qingyou-player: the player did not carry out %s: %s\n", option->name,
+                     qUtf8Printable(error));
         break;
     }
-    std::fprintf(stderr, "qingyou-player: the player did not carry out %s: %s\n", option->name,
-                 qUtf8Printable(error));
-    return 1;
+    // Ended here, without the usual shutdown: Qt's D-Bus thread may still be
+    // handling a message from the bus when the program's statics are
+    // destroyed, and then prints warnings about invalid types. Nothing of
+    // this short run needs to be cleaned up.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 std::unique_ptr<CommandService> StartCommandService(PlayerApp& app, MediaControls& mediaControls)

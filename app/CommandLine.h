@@ -16,7 +16,7 @@ class PlayerApp;
 // Anything else prints the usage and gives exit code 2.
 //
 // Returns -1 when the player is to start (no argument), else the exit code
-// of the command, which has then run.
+// for the usage; a command ends the program itself, with its exit code.
 int RunCommandLine(int argc, char** argv);
 
 // The running player's end of those commands: Alt+C's show-or-hide for

@@ -1,0 +1,74 @@
+# Steps shared by the Wayland tests; each test_*.sh sources this file. The
+# tests run inside scripts/wayland-session: WAYLAND_DISPLAY names weston's
+# socket, there is no X server, and the session bus starts nothing by
+# itself. The X11 tests' steps that need no X server (wait_for, lines,
+# song_folder, start_player_probe, wait_state, ...) come from desktop-lib.sh.
+. "$(dirname "$0")/../desktop/desktop-lib.sh"
+
+[ -z "${DISPLAY:-}" ] || fail "DISPLAY is set ('$DISPLAY'): these tests need a session without an X server"
+[ -n "${WAYLAND_DISPLAY:-}" ] || fail "WAYLAND_DISPLAY is not set: run the test inside scripts/wayland-session"
+
+# start_fake ARGS...: fake_desktop with its output in $work/fake; waits
+# until it has taken its names. Its pid in fake_pid.
+start_fake() {
+  local fake=${QY_FAKE_DESKTOP:-}
+  [ -x "$fake" ] || fail "fake_desktop was not built (QY_FAKE_DESKTOP='$fake')"
+  "$fake" "$@" >"$work/fake" 2>"$work/fake.err" &
+  fake_pid=$!
+  started+=("$fake_pid")
+  wait_for "$work/fake" '^ready$' 10 || fail "fake_desktop $* did not start: $(cat "$work/fake" "$work/fake.err")"
+}
+
+# desk METHOD [ARGS...]: tells fake_desktop to act as the desktop (dbus-send
+# arguments, e.g. string:next).
+desk() {
+  local method=$1
+  shift
+  dbus-send --session --print-reply --dest=cn.qingyou.Test.FakeDesktop / "cn.qingyou.Test.FakeDesktop.$method" "$@" \
+    >/dev/null 2>"$work/desk.err" || fail "fake_desktop $method $*: $(cat "$work/desk.err")"
+}
+
+# start_wl_player EXECUTABLE: the program in a folder of its own with a
+# settings file listing three songs, its Wayland requests logged
+# (WAYLAND_DEBUG) to $app/log; waits until it has asked for its window.
+# Its pid in player_pid, its folder in app.
+start_wl_player() {
+  app=$(mktemp -d "$work/app.XXXXXX")
+  cp "$1" "$app/qingyou-player" || fail "cannot copy the player '$1'"
+  song_folder
+  write_ini "$app/目录.ini"
+  (cd "$app" && WAYLAND_DEBUG=client exec ./qingyou-player) >"$app/out" 2>"$app/log" &
+  player_pid=$!
+  started+=("$player_pid")
+  wait_for "$app/log" 'xdg_toplevel@[0-9]+\.set_app_id' 15 || fail "the player asked for no window: $(tail -5 "$app/log")"
+}
+
+# toplevels: how many windows the player asked for and how many it gave
+# up, "ASKED GONE"; a hidden window is given up, and shown again it is a
+# new one.
+toplevels() {
+  echo "$(grep -c -- '-> xdg_surface@[0-9]*\.get_toplevel' "$app/log") $(grep -c -- '-> xdg_toplevel@[0-9]*\.destroy()' "$app/log")"
+}
+
+# wait_toplevels "ASKED GONE" [SECONDS]
+wait_toplevels() {
+  local end=$((SECONDS + ${2:-10}))
+  while ((SECONDS <= end)); do
+    [ "$(toplevels)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# song_title: the song the player's media controls report, by its title.
+song_title() { playerctl -p qingyou_player metadata --format '{{xesam:title}}' 2>/dev/null; }
+
+# wait_title TITLE [SECONDS]
+wait_title() {
+  local end=$((SECONDS + ${2:-10}))
+  while ((SECONDS <= end)); do
+    [ "$(song_title)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "the player's song is '$(song_title)', not '$1'"
+}
