@@ -54,7 +54,6 @@ wait_state "sel=0 song=song1.mp3 visible=1 winstate=0"
   fail "an unknown shortcut changed the player: $(lines "$work/pp" state | tail -n +$((count + 1)))"
 pass "an unknown shortcut id does nothing"
 stop_started
-wait_for "$work/fake" '^CloseSession ' 1 || true
 
 # The program itself: the next song plays (its media controls say so), and
 # the window is given up and asked for anew.
