@@ -42,12 +42,7 @@ run help --help
 pass "an unknown option prints the usage and ends with 2; --help prints it and ends with 0"
 
 start_wl_player "$player"
-for _ in $(seq 50); do playerctl -l 2>/dev/null | grep -qx qingyou_player && break; sleep 0.1; done
-status() { playerctl -p qingyou_player status 2>/dev/null; }
-wait_status() {
-  for _ in $(seq 50); do [ "$(status)" = "$1" ] && return 0; sleep 0.1; done
-  fail "the player is '$(status)', not '$1'"
-}
+wait_media_controls
 
 run next --next
 [ "$code" = 0 ] || fail "--next: exit $code: $(cat "$work/next.err")"

@@ -59,11 +59,10 @@ stop_started
 # the window is given up and asked for anew.
 start_fake --shortcuts answer
 start_wl_player "$player"
-for _ in $(seq 50); do playerctl -l 2>/dev/null | grep -qx qingyou_player && break; sleep 0.1; done
+wait_media_controls
 desk Activate string:next
 wait_title song1.mp3
-for _ in $(seq 30); do [ "$(playerctl -p qingyou_player status 2>/dev/null)" = Playing ] && break; sleep 0.1; done
-[ "$(playerctl -p qingyou_player status 2>/dev/null)" = Playing ] || fail "the next song does not play"
+wait_status Playing
 desk Activate string:next
 wait_title song2.mp3
 desk Activate string:toggle-window
