@@ -29,13 +29,18 @@ desk() {
 }
 
 # start_wl_player EXECUTABLE: the program in a folder of its own with a
-# settings file listing three songs, its Wayland requests logged
-# (WAYLAND_DEBUG) to $app/log; waits until it has asked for its window.
-# Its pid in player_pid, its folder in app.
+# settings file listing three songs of a minute (song1.mp3 to song3.mp3, so
+# none ends during a test), its Wayland requests logged (WAYLAND_DEBUG) to
+# $app/log; waits until it has asked for its window. Its pid in player_pid,
+# its folder in app.
 start_wl_player() {
   app=$(mktemp -d "$work/app.XXXXXX")
   cp "$1" "$app/qingyou-player" || fail "cannot copy the player '$1'"
-  song_folder
+  if [ ! -f "$work/music/song3.mp3" ]; then
+    for tool in sox lame; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+    tone_songs 60 song1 song2 song3
+  fi
+  songs=$work/music
   write_ini "$app/目录.ini"
   (cd "$app" && WAYLAND_DEBUG=client exec ./qingyou-player) >"$app/out" 2>"$app/log" &
   player_pid=$!
@@ -74,7 +79,10 @@ song_status() { playerctl -p qingyou_player status 2>/dev/null; }
 wait_title() { prints "$1" 10 song_title || fail "the player's song is '$(song_title)', not '$1'"; }
 wait_status() { prints "$1" 10 song_status || fail "the player is '$(song_status)', not '$1'"; }
 
+# players: the media players on the session bus.
+players() { playerctl -l 2>/dev/null; }
+
 # wait_media_controls: until the player offers its media controls.
 wait_media_controls() {
-  prints qingyou_player 5 playerctl -l || fail "the player offers no media controls: $(playerctl -l 2>&1)"
+  prints qingyou_player 5 players || fail "the player offers no media controls: $(playerctl -l 2>&1)"
 }
