@@ -72,6 +72,21 @@ wait_toplevels "2 1" || fail "toggle-window did not show the window again: $(top
 pass "the program: next plays song1 then song2; toggle-window hides and shows its window"
 stop_started
 
+# A desktop that binds only some: those get their ids, the other 0 and does
+# nothing when its shortcut comes anyway; nothing is said.
+start_fake --shortcuts partial
+start_player_probe
+wait_for "$work/pp" '^ids ' 5 || fail "with a partly binding portal the player did not start within 5 s"
+[ "$(grep '^ids ' "$work/pp")" = "ids 33001 0 33003" ] || fail "ids with next not bound: $(grep '^ids ' "$work/pp")"
+wait_state "sel=-1 song= visible=1 winstate=0"
+desk Activate string:next
+desk Activate string:toggle-window
+wait_state "sel=-1 song= visible=0 winstate=0"
+[ "$(lines "$work/pp" state | wc -l)" = 2 ] || fail "the unbound next changed the player: $(lines "$work/pp" state)"
+[ "$(portal_lines "$work/pp.err")" = 0 ] || fail "a partial binding was logged: $(cat "$work/pp.err")"
+pass "a partial binding: ids 33001 0 33003, the unbound shortcut does nothing"
+stop_started
+
 # A portal that refuses: ids 0 at once, one line said, the player runs.
 start_fake --shortcuts refuse
 start_player_probe

@@ -3,7 +3,7 @@
 // StatusNotifier watcher with its host. It prints what clients ask of it,
 // one line each, and acts as the desktop when a test tells it to.
 //
-//   fake_desktop [--shortcuts answer|refuse|silent|without] [--tray]
+//   fake_desktop [--shortcuts answer|partial|refuse|silent|without] [--tray]
 //
 // --shortcuts: own org.freedesktop.portal.Desktop. "answer" grants every
 //   session and binds every shortcut asked for; "refuse" grants the session
@@ -199,6 +199,8 @@ private:
         QList<Shortcut> bound;
         for (const Shortcut& s : shortcuts) {
             say(QStringLiteral("shortcut %1 %2").arg(s.id, describe(s.properties)));
+            if (shortcutsMode == QLatin1String("partial") && &s == &shortcuts.at(1))
+                continue;
             bound.push_back({s.id,
                              {{QStringLiteral("description"), s.properties.value(QStringLiteral("description"))},
                               {QStringLiteral("trigger_description"),
@@ -311,7 +313,7 @@ int main(int argc, char** argv)
         else if (args[i] == QLatin1String("--tray"))
             desktop.tray = true;
         else {
-            say(QStringLiteral("usage: fake_desktop [--shortcuts answer|refuse|silent|without] [--tray]"));
+            say(QStringLiteral("usage: fake_desktop [--shortcuts answer|partial|refuse|silent|without] [--tray]"));
             return 2;
         }
     }
