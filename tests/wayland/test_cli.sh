@@ -42,37 +42,37 @@ run help --help
 pass "an unknown option prints the usage and ends with 2; --help prints it and ends with 0"
 
 start_wl_player "$player"
-wait_media_controls
+expect qingyou_player players
 
 run next --next
 [ "$code" = 0 ] || fail "--next: exit $code: $(cat "$work/next.err")"
-wait_title song1.mp3
-wait_status Playing
+expect song1.mp3 song_title
+expect Playing song_status
 run next --next
-wait_title song2.mp3
+expect song2.mp3 song_title
 run previous --previous
 [ "$code" = 0 ] || fail "--previous: exit $code: $(cat "$work/previous.err")"
-wait_title song1.mp3
+expect song1.mp3 song_title
 pass "--next and --previous step through the songs, exit 0"
 
 run pause --play-pause
 [ "$code" = 0 ] || fail "--play-pause: exit $code: $(cat "$work/pause.err")"
-wait_status Paused
+expect Paused song_status
 run pause --play-pause
-wait_status Playing
+expect Playing song_status
 pass "--play-pause pauses and resumes"
 
 run toggle --toggle-window
 [ "$code" = 0 ] || fail "--toggle-window: exit $code: $(cat "$work/toggle.err")"
-wait_toplevels "1 1" || fail "--toggle-window did not hide the window: windows asked/given up $(toplevels)"
+expect "1 1" toplevels
 run toggle --toggle-window
-wait_toplevels "2 1" || fail "--toggle-window did not show the window again: $(toplevels)"
+expect "2 1" toplevels
 pass "--toggle-window hides and shows the window"
 
 # Without a display, as from a key binding's shell or over ssh.
 (unset WAYLAND_DISPLAY DISPLAY && timeout 20 "$player" --next) >"$work/nodisplay.out" 2>"$work/nodisplay.err"
 [ $? = 0 ] || fail "--next without a display: $(cat "$work/nodisplay.err")"
-wait_title song2.mp3
+expect song2.mp3 song_title
 pass "--next works without a display"
 
 # A plain start with no display at all, or an X display that is not there:

@@ -59,73 +59,71 @@ stop_started
 # the window is given up and asked for anew.
 start_fake --shortcuts answer
 start_wl_player "$player"
-wait_media_controls
+expect qingyou_player players
 desk Activate string:next
-wait_title song1.mp3
-wait_status Playing
+expect song1.mp3 song_title
+expect Playing song_status
 desk Activate string:next
-wait_title song2.mp3
+expect song2.mp3 song_title
 desk Activate string:toggle-window
-wait_toplevels "1 1" || fail "toggle-window did not hide the window: windows asked/given up $(toplevels)"
+expect "1 1" toplevels
 desk Activate string:toggle-window
-wait_toplevels "2 1" || fail "toggle-window did not show the window again: $(toplevels)"
+expect "2 1" toplevels
 pass "the program: next plays song1 then song2; toggle-window hides and shows its window"
 stop_started
 
-# A desktop that binds only some: those get their ids, the other 0 and does
-# nothing when its shortcut comes anyway; nothing is said.
-start_fake --shortcuts partial
-start_player_probe
-wait_for "$work/pp" '^ids ' 5 || fail "with a partly binding portal the player did not start within 5 s"
-[ "$(grep '^ids ' "$work/pp")" = "ids 33001 0 33003" ] || fail "ids with next not bound: $(grep '^ids ' "$work/pp")"
-wait_state "sel=-1 song= visible=1 winstate=0"
-desk Activate string:next
-desk Activate string:toggle-window
-wait_state "sel=-1 song= visible=0 winstate=0"
-[ "$(lines "$work/pp" state | wc -l)" = 2 ] || fail "the unbound next changed the player: $(lines "$work/pp" state)"
-[ "$(portal_lines "$work/pp.err")" = 0 ] || fail "a partial binding was logged: $(cat "$work/pp.err")"
-pass "a partial binding: ids 33001 0 33003, the unbound shortcut does nothing"
-stop_started
-
-# A portal that refuses: ids 0 at once, one line said, the player runs.
-start_fake --shortcuts refuse
-start_player_probe
-wait_for "$work/pp" '^ids ' 5 || fail "with a refusing portal the player did not start within 5 s"
-[ "$(grep '^ids ' "$work/pp")" = "ids 0 0 0" ] || fail "ids after a refusal: $(grep '^ids ' "$work/pp")"
-wait_state "sel=-1 song= visible=1 winstate=0"
-[ "$(portal_lines "$work/pp.err")" = 1 ] || fail "the refusal was not said in one line: $(cat "$work/pp.err")"
-pass "a refusing portal: ids 0 0 0, one line: $(grep 'hotkeys are off' "$work/pp.err")"
-stop_started
-
-# A portal that never answers: the player waits 5 s, then runs without keys.
-start_fake --shortcuts silent
-begin=$SECONDS
-start_player_probe
-wait_for "$work/pp" '^ids ' 15 || fail "with a silent portal the player did not start"
-waited=$((SECONDS - begin))
-[ "$(grep '^ids ' "$work/pp")" = "ids 0 0 0" ] || fail "ids without an answer: $(grep '^ids ' "$work/pp")"
-((waited >= 4 && waited <= 9)) || fail "the player waited $waited s for the silent portal, not about 5"
-wait_state "sel=-1 song= visible=1 winstate=0"
-[ "$(portal_lines "$work/pp.err")" = 1 ] || fail "the silence was not said in one line: $(cat "$work/pp.err")"
-pass "a silent portal: after about 5 s ($waited s) ids 0 0 0, one line, the window shows"
-stop_started
-
-# A portal without the interface, no portal at all, no session bus: ids 0,
-# nothing said, the player runs.
-for case in without none nobus; do
+# answered_with CASE IDS LOGGED SECONDS: the player probe started against
+# the desktop of CASE (a fake_desktop --shortcuts mode, "none" for no
+# portal, "nobus" for no session bus) gives IDS, says LOGGED lines about the
+# portal and shows its window, ready about SECONDS after it started: within
+# 3 s more, and when SECONDS is the portal's time-out (5) no less than 3. A
+# short case that waited for the time-out takes too long. The probe is left
+# running.
+answered_with() {
+  local case=$1 ids=$2 logged=$3 most=$4 begin waited
   case $case in
-    without) start_fake --shortcuts without ;;
-    none) start_fake ;;
+    none | nobus) start_fake ;;
+    *) start_fake --shortcuts "$case" ;;
   esac
+  begin=$SECONDS
   if [ "$case" = nobus ]; then
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" start_player_probe
   else
     start_player_probe
   fi
-  wait_for "$work/pp" '^ids ' 5 || fail "$case: the player did not start within 5 s"
-  [ "$(grep '^ids ' "$work/pp")" = "ids 0 0 0" ] || fail "$case: ids $(grep '^ids ' "$work/pp")"
+  wait_for "$work/pp" '^ids ' 15 || fail "$case: the player gave no ids"
+  waited=$((SECONDS - begin))
+  [ "$(grep '^ids ' "$work/pp")" = "ids $ids" ] || fail "$case: $(grep '^ids ' "$work/pp"), not ids $ids"
+  ((waited <= most + 3 && (most < 5 || waited >= most - 2))) ||
+    fail "$case: the player was ready after $waited s, not about $most"
   wait_state "sel=-1 song= visible=1 winstate=0"
-  [ "$(portal_lines "$work/pp.err")" = 0 ] || fail "$case: the player logged: $(cat "$work/pp.err")"
+  [ "$(portal_lines "$work/pp.err")" = "$logged" ] ||
+    fail "$case: $logged lines about the portal expected: $(cat "$work/pp.err")"
+}
+
+# A desktop that binds only some: those get their ids, the other 0 and does
+# nothing when its shortcut comes anyway; nothing is said.
+answered_with partial "33001 0 33003" 0 1
+desk Activate string:next
+desk Activate string:toggle-window
+wait_state "sel=-1 song= visible=0 winstate=0"
+[ "$(lines "$work/pp" state | wc -l)" = 2 ] || fail "the unbound next changed the player: $(lines "$work/pp" state)"
+pass "a partial binding: ids 33001 0 33003, the unbound shortcut does nothing"
+stop_started
+
+# A portal that refuses: ids 0 at once, one line said. One that never
+# answers: the player waits 5 s, says one line, and runs without keys.
+answered_with refuse "0 0 0" 1 1
+pass "a refusing portal: ids 0 0 0 at once, one line: $(grep 'hotkeys are off' "$work/pp.err")"
+stop_started
+answered_with silent "0 0 0" 1 5
+pass "a silent portal: after 5 s ids 0 0 0, one line, the window shows"
+stop_started
+
+# A portal without the interface, no portal at all, no session bus: ids 0,
+# nothing said, the player runs.
+for case in without none nobus; do
+  answered_with $case "0 0 0" 0 1
   stop_started
 done
 pass "no GlobalShortcuts interface, no portal, no session bus: ids 0 0 0, nothing said, the player runs"

@@ -48,41 +48,17 @@ start_wl_player() {
   wait_for "$app/log" 'xdg_toplevel@[0-9]+\.set_app_id' 15 || fail "the player asked for no window: $(tail -5 "$app/log")"
 }
 
-# prints EXPECTED SECONDS COMMAND...: until COMMAND prints EXPECTED, for up
-# to SECONDS; false if it never does.
-prints() {
-  local want=$1 end=$((SECONDS + $2))
-  shift 2
-  while ((SECONDS <= end)); do
-    [ "$("$@")" = "$want" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
 # toplevels: how many windows the player asked for and how many it gave
-# up, "ASKED GONE"; a hidden window is given up, and shown again it is a
-# new one.
+# up, "ASKED GONE": hidden, a window is given up ("1 1"); shown again it is
+# a new one ("2 1").
 toplevels() {
   echo "$(grep -c -- '-> xdg_surface@[0-9]*\.get_toplevel' "$app/log") $(grep -c -- '-> xdg_toplevel@[0-9]*\.destroy()' "$app/log")"
 }
-
-# wait_toplevels "ASKED GONE"
-wait_toplevels() { prints "$1" 10 toplevels; }
 
 # song_title, song_status: the song and the playback state the player's
 # media controls report.
 song_title() { playerctl -p qingyou_player metadata --format '{{xesam:title}}' 2>/dev/null; }
 song_status() { playerctl -p qingyou_player status 2>/dev/null; }
 
-# wait_title TITLE, wait_status STATUS
-wait_title() { prints "$1" 10 song_title || fail "the player's song is '$(song_title)', not '$1'"; }
-wait_status() { prints "$1" 10 song_status || fail "the player is '$(song_status)', not '$1'"; }
-
 # players: the media players on the session bus.
 players() { playerctl -l 2>/dev/null; }
-
-# wait_media_controls: until the player offers its media controls.
-wait_media_controls() {
-  prints qingyou_player 5 players || fail "the player offers no media controls: $(playerctl -l 2>&1)"
-}
