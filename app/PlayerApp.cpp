@@ -25,7 +25,7 @@ PlayerApp::Options PlayerApp::systemOptions()
     Options options;
     options.makeMediaService = createMediaPlaybackService;
     options.dialogs = createDialogs();
-    options.hotkeys = createHotkeyService();
+    options.hotkeys = createHotkeyService(PlayerHotkeys());
     options.settingsFile = [] { return SettingsFilePath(QStringLiteral("目录.ini")); };
     return options;
 }

@@ -1,14 +1,28 @@
+#include "app/CommandLine.h"
 #include "app/MediaControls.h"
 #include "app/PlayerApp.h"
+#include "platform/toolkit/Display.h"
 #include "platform/toolkit/ProgramFolder.h"
 #include "platform/toolkit/controls/MainWindow.h"
+#include "platform/toolkit/dbus/CommandService.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    // Commands for the running player, and the usage, need no display.
+    if (const int code = RunCommandLine(argc, argv); code >= 0)
+        return code;
+    // Qt aborts when it cannot open a display; say so in one line instead.
+    if (QString why; !DisplayReachable(&why)) {
+        std::fprintf(stderr, "qingyou-player: %s\n", qUtf8Printable(why));
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qingyou-player"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
@@ -29,5 +43,7 @@ int main(int argc, char** argv)
     player.start();
     // The desktop's media keys and panels, where there is a session bus.
     MediaControls mediaControls(player);
+    // qingyou-player --next and the other commands, from a second start.
+    const std::unique_ptr<CommandService> commands = StartCommandService(player, mediaControls);
     return app.exec();
 }

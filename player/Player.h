@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Dialogs;
 class HotkeyService;
@@ -20,6 +21,7 @@ class ScrollBar;
 class Slider;
 class Timer;
 class TransparentLabel;
+struct PlannedHotkey;
 
 // The controls the player reads and writes, by their names in the window.
 struct PlayerControls {
@@ -125,6 +127,10 @@ private:
     // volume bar is moved. GUI thread only.
     bool m_muted = false;
 };
+
+// The three hotkeys OnWindowCreated registers, named and described for a
+// desktop that shows them (the descriptions are the hotkey help's).
+std::vector<PlannedHotkey> PlayerHotkeys();
 
 // The section and keys of the settings file.
 inline constexpr char kIniSection[] = "配置";

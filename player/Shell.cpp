@@ -1,6 +1,7 @@
 #include "player/Player.h"
 
 #include "platform/toolkit/Dialogs.h"
+#include "platform/toolkit/Hotkeys.h"
 #include "platform/toolkit/controls/MainWindow.h"
 
 void Player::ToggleMainWindow()
@@ -50,4 +51,11 @@ void Player::ShowHotkeyHelp()
 {
     m_services.dialogs->ShowMessageBox(m_c.window, QStringLiteral("Alt+c=最小化\nAlt+x=下一首\nAlt+z=上一首"), 0,
                                        QStringLiteral("说明："));
+}
+
+std::vector<PlannedHotkey> PlayerHotkeys()
+{
+    return {{HotkeyAlt, 0x43, QStringLiteral("toggle-window"), QStringLiteral("最小化")},
+            {HotkeyAlt, 0x58, QStringLiteral("next"), QStringLiteral("下一首")},
+            {HotkeyAlt, 0x5A, QStringLiteral("previous"), QStringLiteral("上一首")}};
 }

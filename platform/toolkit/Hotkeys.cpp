@@ -1,11 +1,13 @@
 #include "platform/toolkit/Hotkeys.h"
 
+#include "platform/toolkit/HotkeysPortal.h"
 #include "platform/toolkit/HotkeysX11.h"
 
 namespace {
 
-// A session without a hotkey service we can use (no X server: offscreen,
-// Wayland): every registration fails, and the program runs on without keys.
+// A session without a hotkey service we can use (offscreen, or Wayland
+// without the portal): every registration fails, and the program runs on
+// without keys.
 class NoHotkeys final : public HotkeyService {
 public:
     int RegisterHotkey(QWidget*, FeedbackReceiver*, int, int) override { return 0; }
@@ -13,9 +15,11 @@ public:
 
 } // namespace
 
-std::unique_ptr<HotkeyService> createHotkeyService()
+std::unique_ptr<HotkeyService> createHotkeyService(std::vector<PlannedHotkey> planned)
 {
     if (std::unique_ptr<HotkeyService> x11 = createX11Hotkeys())
         return x11;
+    if (std::unique_ptr<HotkeyService> portal = createPortalHotkeys(std::move(planned)))
+        return portal;
     return std::make_unique<NoHotkeys>();
 }

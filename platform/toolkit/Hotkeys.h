@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <memory>
+#include <vector>
 
 class QWidget;
 class FeedbackReceiver;
@@ -28,6 +30,20 @@ public:
     virtual int RegisterHotkey(QWidget* owner, FeedbackReceiver* receiver, int keys, int keyCode) = 0;
 };
 
-// The hotkeys of this desktop session (X11); where there is none, every
-// registration fails with 0.
-std::unique_ptr<HotkeyService> createHotkeyService();
+// A hotkey the program will register, told to the service before the first
+// registration. A desktop that binds all of a program's keys in one request
+// (the global shortcuts portal on Wayland) binds these together, and there a
+// registration of keys not told in advance fails. name: a stable name under
+// which the desktop keeps the user's own choice of keys; description: what
+// the keys do, as the desktop shows it.
+struct PlannedHotkey {
+    int keys = 0;
+    int keyCode = 0;
+    QString name;
+    QString description;
+};
+
+// The hotkeys of this desktop session: grabs on X11, the global shortcuts
+// portal on Wayland where the desktop offers it; where there is neither,
+// every registration fails with 0.
+std::unique_ptr<HotkeyService> createHotkeyService(std::vector<PlannedHotkey> planned = {});

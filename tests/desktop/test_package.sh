@@ -49,7 +49,8 @@ for soname in $(readelf -d "$player" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); 
   named "$owner" || fail "the program links $soname from $owner, which Depends does not name: $depends"
 done
 named fonts-wqy-microhei || fail "Depends does not name the font: $depends"
-pass "Depends names the packages of the linked libraries and the font"
+named qt6-wayland || fail "Depends does not name Qt's Wayland platform plugin: $depends"
+pass "Depends names the packages of the linked libraries, the font and qt6-wayland"
 
 # apt resolves the install from the package lists; the real install would
 # change this system, so it is only simulated here.

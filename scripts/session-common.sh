@@ -1,0 +1,74 @@
+# Parts shared by the private test sessions (scripts/desktop-session,
+# scripts/wayland-session); each sources this file. A session keeps the
+# process ids of what it started in pids; they are stopped, last first,
+# when the session's shell ends.
+
+pids=()
+session_cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+  # Give each a moment to end by itself before it is killed.
+  for _ in $(seq 20); do
+    alive=0
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    [ "$alive" = 0 ] && break
+    sleep 0.1
+  done
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+
+# session_begin NAME: the session's private folder (in work), removed at
+# the end, with its runtime folder, home and configuration folder.
+session_begin() {
+  work=$(mktemp -d "/tmp/qy-$1.XXXXXX")
+  trap session_cleanup EXIT
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+  mkdir -p "$XDG_CONFIG_HOME"
+}
+
+# session_bus [isolated]: a private D-Bus session bus in DBUS_SESSION_BUS_ADDRESS.
+# "isolated": a bus that starts no services of this system on demand, so
+# only what the test starts answers on it.
+session_bus() {
+  local config=(--session)
+  if [ "${1:-}" = isolated ]; then
+    cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$XDG_RUNTIME_DIR/bus</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    config=(--config-file="$work/bus.conf")
+  else
+    config+=(--address="unix:path=$XDG_RUNTIME_DIR/bus")
+  fi
+  dbus-daemon "${config[@]}" --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+}
+
+# session_sound: a PulseAudio server with a null sink, qy_sink, as default.
+session_sound() {
+  cat >"$work/pulse.pa" <<PA
+load-module module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse/native
+load-module module-null-sink sink_name=qy_sink
+set-default-sink qy_sink
+PA
+  mkdir -p "$XDG_RUNTIME_DIR/pulse"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F "$work/pulse.pa" \
+    >"$work/pulse.log" 2>&1 &
+  pids+=($!)
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+}

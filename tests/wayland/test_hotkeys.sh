@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Hotkeys on Wayland through the global shortcuts portal (played by
+# fake_desktop): one session, the three shortcuts bound in one request with
+# their descriptions and preferred triggers, ids 33001 to 33003, and each
+# Activated signal doing what Alt+C, Alt+X and Alt+Z do on X11. A portal
+# that refuses or never answers, one without the interface and no portal at
+# all leave the ids 0 and the player running.
+set -u
+. "$(dirname "$0")/wayland-lib.sh"
+
+player=$1
+command -v playerctl >/dev/null || skip "playerctl is not installed"
+
+# portal_lines FILE: the player's lines about the portal on stderr.
+portal_lines() { grep -c 'hotkeys are off' "$1"; }
+
+start_fake --shortcuts answer
+start_player_probe
+wait_for "$work/pp" '^ids ' || fail "the player gave no ids: $(cat "$work/pp.err")"
+[ "$(grep '^ids ' "$work/pp")" = "ids 33001 33002 33003" ] || fail "ids through the portal: $(grep '^ids ' "$work/pp")"
+[ "$(lines "$work/fake" CreateSession | wc -l)" = 1 ] || fail "sessions asked for: $(lines "$work/fake" CreateSession)"
+[ "$(lines "$work/fake" BindShortcuts | wc -l)" = 1 ] || fail "bind requests: $(lines "$work/fake" BindShortcuts)"
+lines "$work/fake" BindShortcuts | grep -q "session/" || fail "the binding names no session: $(lines "$work/fake" BindShortcuts)"
+[ "$(lines "$work/fake" shortcut)" = "$(printf '%s\n' \
+  'shortcut toggle-window description=最小化 preferred_trigger=ALT+c' \
+  'shortcut next description=下一首 preferred_trigger=ALT+x' \
+  'shortcut previous description=上一首 preferred_trigger=ALT+z')" ] ||
+  fail "the shortcuts bound: $(lines "$work/fake" shortcut)"
+[ "$(portal_lines "$work/pp.err")" = 0 ] || fail "a bound portal still logged: $(cat "$work/pp.err")"
+pass "one session, Alt+C, Alt+X, Alt+Z bound in one request with the help's descriptions; ids 33001-33003"
+
+wait_state "sel=-1 song= visible=1 winstate=0"
+desk Activate string:next
+wait_state "sel=0 song=song1.mp3 visible=1 winstate=0"
+desk Activate string:next
+wait_state "sel=1 song=song2.mp3 visible=1 winstate=0"
+desk Activate string:previous
+wait_state "sel=0 song=song1.mp3 visible=1 winstate=0"
+pass "Activated next and previous change the song"
+desk Activate string:toggle-window
+wait_state "sel=0 song=song1.mp3 visible=0 winstate=0"
+desk Activate string:next
+wait_state "sel=1 song=song2.mp3 visible=0 winstate=0"
+desk Activate string:toggle-window
+wait_state "sel=1 song=song2.mp3 visible=1 winstate=0"
+pass "Activated toggle-window hides and shows the window; next works while it is hidden"
+# A shortcut the player did not bind comes before a marker; only the
+# marker's change may appear.
+count=$(lines "$work/pp" state | wc -l)
+desk Activate string:volume-up
+desk Activate string:previous
+wait_state "sel=0 song=song1.mp3 visible=1 winstate=0"
+[ "$(lines "$work/pp" state | wc -l)" = $((count + 1)) ] ||
+  fail "an unknown shortcut changed the player: $(lines "$work/pp" state | tail -n +$((count + 1)))"
+pass "an unknown shortcut id does nothing"
+stop_started
+
+# The program itself: the next song plays (its media controls say so), and
+# the window is given up and asked for anew.
+start_fake --shortcuts answer
+start_wl_player "$player"
+expect qingyou_player players
+desk Activate string:next
+expect song1.mp3 song_title
+expect Playing song_status
+desk Activate string:next
+expect song2.mp3 song_title
+desk Activate string:toggle-window
+expect "1 1" toplevels
+desk Activate string:toggle-window
+expect "2 1" toplevels
+pass "the program: next plays song1 then song2; toggle-window hides and shows its window"
+stop_started
+
+# answered_with CASE IDS LOGGED SECONDS: the player probe started against
+# the desktop of CASE (a fake_desktop --shortcuts mode, "none" for no
+# portal, "nobus" for no session bus) gives IDS, says LOGGED lines about the
+# portal and shows its window, ready about SECONDS after it started: within
+# 3 s more, and when SECONDS is the portal's time-out (5) no less than 3. A
+# short case that waited for the time-out takes too long. The probe is left
+# running.
+answered_with() {
+  local case=$1 ids=$2 logged=$3 most=$4 begin waited
+  case $case in
+    none | nobus) start_fake ;;
+    *) start_fake --shortcuts "$case" ;;
+  esac
+  begin=$SECONDS
+  if [ "$case" = nobus ]; then
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" start_player_probe
+  else
+    start_player_probe
+  fi
+  wait_for "$work/pp" '^ids ' 15 || fail "$case: the player gave no ids"
+  waited=$((SECONDS - begin))
+  [ "$(grep '^ids ' "$work/pp")" = "ids $ids" ] || fail "$case: $(grep '^ids ' "$work/pp"), not ids $ids"
+  ((waited <= most + 3 && (most < 5 || waited >= most - 2))) ||
+    fail "$case: the player was ready after $waited s, not about $most"
+  wait_state "sel=-1 song= visible=1 winstate=0"
+  [ "$(portal_lines "$work/pp.err")" = "$logged" ] ||
+    fail "$case: $logged lines about the portal expected: $(cat "$work/pp.err")"
+}
+
+# A desktop that binds only some: those get their ids, the other 0 and does
+# nothing when its shortcut comes anyway; nothing is said.
+answered_with partial "33001 0 33003" 0 1
+desk Activate string:next
+desk Activate string:toggle-window
+wait_state "sel=-1 song= visible=0 winstate=0"
+[ "$(lines "$work/pp" state | wc -l)" = 2 ] || fail "the unbound next changed the player: $(lines "$work/pp" state)"
+pass "a partial binding: ids 33001 0 33003, the unbound shortcut does nothing"
+stop_started
+
+# A portal that refuses: ids 0 at once, one line said. One that never
+# answers: the player waits 5 s, says one line, and runs without keys.
+answered_with refuse "0 0 0" 1 1
+pass "a refusing portal: ids 0 0 0 at once, one line: $(grep 'hotkeys are off' "$work/pp.err")"
+stop_started
+answered_with silent "0 0 0" 1 5
+pass "a silent portal: after 5 s ids 0 0 0, one line, the window shows"
+stop_started
+
+# A portal without the interface, no portal at all, no session bus: ids 0,
+# nothing said, the player runs.
+for case in without none nobus; do
+  answered_with $case "0 0 0" 0 1
+  stop_started
+done
+pass "no GlobalShortcuts interface, no portal, no session bus: ids 0 0 0, nothing said, the player runs"
