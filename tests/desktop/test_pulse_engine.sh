@@ -13,9 +13,11 @@ unset SDL_AUDIODRIVER
 "$QY_PULSE_ENGINE_TEST" --gtest_filter='PulseEngine.AShortSong*' || fail "ends on the sound server"
 
 # A reader of the sink's monitor holds the null sink at a low latency, as a
-# sound card plays, so the positions reported can be held to the clock.
+# sound card plays, so the positions reported can be held to the clock. The
+# sink first finishes the long block it was rendering, which takes up to
+# about a second and a half.
 parec -d qy_sink.monitor --latency-msec=10 >/dev/null 2>&1 &
 started+=($!)
-sleep 0.5
+sleep 2
 "$QY_PULSE_ENGINE_TEST" --gtest_filter='-PulseEngine.AShortSong*' || fail "positions on the sound server"
 echo "ok: positions and ends on the sound server"
