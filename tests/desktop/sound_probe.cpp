@@ -115,10 +115,17 @@ int Record(const char* file, const char* source)
     std::signal(SIGTERM, OnStop);
     std::signal(SIGINT, OnStop);
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
+    // The fragment asked for is also the latency the monitor asks of the
+    // sink: 5 ms keeps what the monitor gets within a few ms of what the
+    // sink plays. QY_LISTEN_FRAGMENT_MS asks for more, to see what a sink
+    // running at a larger latency renders ahead of playing.
+    unsigned fragment = kFragment;
+    if (const char* ms = std::getenv("QY_LISTEN_FRAGMENT_MS"); ms && std::atoi(ms) > 0)
+        fragment = unsigned(std::atoi(ms)) * (kRate / 1000);
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
-    attr.fragsize = kFragment * sizeof(float);
-    std::vector<float> samples(kFragment);
+    attr.fragsize = fragment * sizeof(float);
+    std::vector<float> samples(fragment);
     uint32_t segment = 0;
     bool said = false;
     while (!g_stop) {
@@ -136,8 +143,8 @@ int Record(const char* file, const char* source)
                 break;
             }
             const double arrived = Now();
-            index += kFragment;
-            const ChunkHeader header{arrived, segment, kFragment, index};
+            index += fragment;
+            const ChunkHeader header{arrived, segment, fragment, index};
             std::fwrite(&header, sizeof header, 1, out);
             std::fwrite(samples.data(), sizeof(float), samples.size(), out);
             std::fflush(out);
@@ -318,7 +325,7 @@ std::optional<Recording> Load(const char* file, const Tones& tones)
         Chunk c;
         if (!in.read(reinterpret_cast<char*>(&c.h), sizeof c.h))
             break;
-        if (c.h.frames > kRate)
+        if (c.h.frames > 10 * kRate)
             break;
         c.s.resize(c.h.frames);
         if (!in.read(reinterpret_cast<char*>(c.s.data()), std::streamsize(c.h.frames * sizeof(float))))
