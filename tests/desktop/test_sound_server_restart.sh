@@ -18,7 +18,7 @@ done
 restart=${QY_SESSION_DIR:-}/pulse-restart
 [ -x "$restart" ] || fail "the session offers no sound server restart ($restart)"
 need_sound_probe
-tone_songs 3
+place_songs 3
 
 start_player "$player" "$work/tones" 100
 pc() { playerctl -p qingyou_player "$@" 2>&1; }
