@@ -5,6 +5,8 @@
 
 pids=()
 session_cleanup() {
+  # The sound server's pid is read from its file: a test may have restarted it.
+  [ -s "$work/pulse.pid" ] && pids+=("$(cat "$work/pulse.pid")")
   for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   # Give each a moment to end by itself before it is killed.
   for _ in $(seq 20); do
@@ -59,6 +61,10 @@ CONF
 }
 
 # session_sound: a PulseAudio server with a null sink, qy_sink, as default.
+# It is started by a script of the session's own, which a test may run again
+# through $QY_SESSION_DIR/pulse-restart [SECONDS-DOWN]: that stops the server
+# by its pid, waits, starts it the same way and waits until it answers. The
+# server's pid is kept in pulse.pid.
 session_sound() {
   cat >"$work/pulse.pa" <<PA
 load-module module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse/native
@@ -66,9 +72,22 @@ load-module module-null-sink sink_name=qy_sink
 set-default-sink qy_sink
 PA
   mkdir -p "$XDG_RUNTIME_DIR/pulse"
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F "$work/pulse.pa" \
-    >"$work/pulse.log" 2>&1 &
-  pids+=($!)
   export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
-  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  cat >"$work/pulse-start" <<START
+#!/usr/bin/env bash
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F "$work/pulse.pa" >>"$work/pulse.log" 2>&1 &
+echo \$! >"$work/pulse.pid"
+for _ in \$(seq 50); do pactl info >/dev/null 2>&1 && exit 0; sleep 0.1; done
+exit 1
+START
+  cat >"$work/pulse-restart" <<RESTART
+#!/usr/bin/env bash
+pid=\$(cat "$work/pulse.pid")
+kill "\$pid" 2>/dev/null
+for _ in \$(seq 100); do kill -0 "\$pid" 2>/dev/null || break; sleep 0.05; done
+sleep "\${1:-0}"
+exec "$work/pulse-start"
+RESTART
+  chmod +x "$work/pulse-start" "$work/pulse-restart"
+  "$work/pulse-start"
 }

@@ -161,18 +161,23 @@ tone_songs() {
   done
 }
 
-# write_ini FILE: the player's settings, listing the song folder.
-write_ini() { printf '[配置]\n路径=%s\n路径2=30\n' "$songs" >"$1"; }
+# write_ini FILE [VOLUME]: the player's settings, listing the song folder,
+# with the volume (default 30).
+write_ini() { printf '[配置]\n路径=%s\n路径2=%s\n' "$songs" "${2:-30}" >"$1"; }
 
-# start_player EXECUTABLE [bare]: the program copied to a folder of its own,
-# with its 目录.ini beside it listing the song folder, or given "bare" with
-# no settings file at all; waits for its window (in player_window) to show.
-# Its pid in player_pid.
+# start_player EXECUTABLE [bare | FOLDER [VOLUME]]: the program copied to a
+# folder of its own, with its 目录.ini beside it listing the three test songs
+# (or the songs of FOLDER, at VOLUME), or given "bare" with no settings file
+# at all; waits for its window (in player_window) to show. Its pid in
+# player_pid.
 start_player() {
   local dir
   dir=$(mktemp -d "$work/app.XXXXXX")
   cp "$1" "$dir/qingyou-player" || fail "cannot copy the player '$1'"
-  if [ "${2:-}" != bare ]; then
+  if [ -d "${2:-}" ]; then
+    songs=$2
+    write_ini "$dir/目录.ini" "${3:-30}"
+  elif [ "${2:-}" != bare ]; then
     song_folder
     write_ini "$dir/目录.ini"
   fi
@@ -298,4 +303,75 @@ wait_centred() {
     sleep 0.05
   done
   return 1
+}
+
+# control_point CONTROL: "x y" in the player window of a point to click on
+# a control: play, pause, resume, next, previous (the middle of the button),
+# or "slider X": the progress slider at X in its own coordinates, on the
+# strip of its groove that shows between the two sky strips. The controls
+# in the picture box (sunken, a 2 px frame) lie below the menu bar, whose
+# height is read from the window's pixels by read_menu_top, once.
+read_menu_top() {
+  [ -n "${menu_top:-}" ] && return
+  menu_top=$(menu_height "$player_window")
+  [ -n "$menu_top" ] || fail "cannot find the menu bar's height"
+}
+control_point() {
+  [ -n "${menu_top:-}" ] || fail "control_point: read_menu_top first"
+  local box_x=2 box_y=$((menu_top + 2))
+  case $1 in
+    play) echo "$((box_x + 35 + 12)) $((box_y + 96 + 12))" ;;
+    pause) echo "$((box_x + 69 + 9)) $((box_y + 99 + 9))" ;;
+    resume) echo "$((box_x + 101 + 9)) $((box_y + 99 + 9))" ;;
+    next) echo "$((box_x + 133 + 10)) $((box_y + 99 + 10))" ;;
+    previous) echo "$((box_x + 6 + 9)) $((box_y + 98 + 10))" ;;
+    # 滑块条1 stands at (-9, 21) in the box, 288 x 32; the upper sky strip
+    # (标签3, in the box at y 1 to 31) covers its top and the lower one (标签4,
+    # in the window at y 40 to 70, so 38 to 68 in the box) its bottom: rows
+    # 10 to 16 of the slider show, and row 13 is their middle.
+    slider) echo "$((box_x - 9 + $2)) $((box_y + 21 + 13))" ;;
+    *) fail "no control '$1'" ;;
+  esac
+}
+
+# click_control CONTROL [X]: moves the pointer onto a control (as
+# control_point names it), lets the hover settle and clicks there with
+# sound_probe; prints the monotonic time the X server had taken the click.
+click_control() {
+  local x y
+  read_menu_top
+  read -r x y < <(control_point "$@")
+  xdotool mousemove --window "$player_window" "$x" "$y"
+  sleep 0.25
+  "$sound_probe" click
+}
+
+# need_sound_probe: sound_probe ($QY_SOUND_PROBE) in sound_probe.
+need_sound_probe() {
+  sound_probe=${QY_SOUND_PROBE:-}
+  [ -x "$sound_probe" ] || fail "sound_probe was not built (QY_SOUND_PROBE='$sound_probe')"
+}
+
+# start_listening NAME: records the sound server's monitor into
+# $work/NAME.rec until stop_listening; it records on across a restart of
+# the server.
+start_listening() {
+  need_sound_probe
+  "$sound_probe" record "$work/$1.rec" >"$work/$1.rec.out" 2>"$work/$1.rec.err" &
+  listener=$!
+  started+=("$listener")
+  wait_for "$work/$1.rec.out" '^ready$' 10 || fail "the recorder did not start: $(cat "$work/$1.rec.err")"
+}
+stop_listening() {
+  kill "$listener" 2>/dev/null
+  wait "$listener"
+}
+
+# place_songs COUNT: COUNT songs of 10 s, one tone a second, in $work/tones
+# (tone1.mp3, ...), so a recording tells every song and second (every place)
+# apart; the tones for sound_probe in tones, seconds a song in per_song.
+place_songs() {
+  tones="" per_song=""
+  read -r tones per_song < <("$(dirname "${BASH_SOURCE[0]}")/make-tone-songs" "$work/tones" "$1")
+  [ -n "$per_song" ] || fail "the tone songs could not be made (sox, lame)"
 }
