@@ -22,7 +22,7 @@ constexpr pa_usec_t kSinkSlackUsec = 50 * PA_USEC_PER_MSEC;
 // The last frame handed out is heard by then, after the buffer ahead of it.
 constexpr pa_usec_t kHeardAtLatestUsec = 1500 * PA_USEC_PER_MSEC;
 // Between attempts to reach a server that went away.
-constexpr int kReconnectMs = 300;
+constexpr int kReconnectMs = 100;
 // A stream corked this long is closed: even corked, the server and the
 // stream's timing updates keep waking for it.
 constexpr int kIdleCloseMs = 3000;

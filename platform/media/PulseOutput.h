@@ -15,7 +15,7 @@
 // a paused or stopped player costs the server nothing. Volume is the
 // stream's own volume in the server, heard at once however much is
 // buffered. If the server goes away, the output says so to the feed and
-// connects again by itself, every few hundred ms, until a server answers.
+// connects again by itself, ten times a second, until a server answers.
 //
 // Its own thread runs libpulse's main loop; the feed, the stream's callbacks
 // and the reconnection run there. The GUI thread takes the main loop's lock
