@@ -94,7 +94,16 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const std::string& path)
     if (encoderDelay < 0 && mpg123_scan(handle) != MPG123_OK)
         return nullptr;
 
-    const off_t length = mpg123_length(handle);
+    off_t length = mpg123_length(handle);
+    // The header's frame count is believed only when the file is large
+    // enough to hold that much audio at the lowest bitrate there is
+    // (8 kbit/s, 1000 bytes a second); else the frames are counted. A
+    // damaged header can claim years, and a seek into such a length keeps
+    // libmpg123 busy for minutes.
+    struct stat st {};
+    const off_t mostFrames = ::fstat(fd, &st) == 0 ? (st.st_size / 1000 + 1) * rate : 0;
+    if (length > mostFrames && (mpg123_scan(handle) != MPG123_OK || (length = mpg123_length(handle)) > mostFrames))
+        return nullptr;
     if (length <= 0)
         return nullptr;
     decoder->m_rate = rate;
