@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/MediaControls.h"
 #include "app/PlayerApp.h"
+#include "app/Signals.h"
 #include "platform/toolkit/Display.h"
 #include "platform/toolkit/ProgramFolder.h"
 #include "platform/toolkit/controls/MainWindow.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     }
     QObject::connect(player.window(), &QObject::destroyed, &app, &QCoreApplication::quit);
     player.start();
+    ExitOnTerminationSignals([&player] { if (player.window()) player.player().ExitPlayer(); });
     // The desktop's media keys and panels, where there is a session bus.
     MediaControls mediaControls(player);
     // qingyou-player --next and the other commands, from a second start.
