@@ -180,22 +180,49 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
+// A name for a temporary file beside base in folder: hidden, and
+// different at every call.
+QByteArray temporaryName(const QByteArray& folder, const QByteArray& base)
+{
+    return folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+}
+
+// Gives the unnamed file open at fd a temporary name in its folder; false
+// when it cannot. Linking by descriptor needs a privilege, linking through
+// /proc does not.
+bool linkUnnamed(int fd, const QByteArray& folder, const QByteArray& base, QByteArray& temp)
+{
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = temporaryName(folder, base);
+        if (::linkat(fd, "", AT_FDCWD, temp.constData(), AT_EMPTY_PATH) == 0
+            || ::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 // Replaces the file at path by data so that a reader, a crash or a full
 // disk sees the old file or the new one and never a part of either: the
 // bytes go to a new file in the same folder, reach the disk, and a rename
 // puts them in place. An existing file's permissions and owner carry over.
+// Where the file system can, the new file stays unnamed (O_TMPFILE) until
+// it is whole, so a process killed while writing leaves nothing behind; it
+// is named only for the moment before the rename.
 bool replaceFile(const QByteArray& path, const QByteArray& data, const struct stat* old)
 {
     const QFileInfo info(QFile::decodeName(path));
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray base = QFile::encodeName(info.fileName());
     QByteArray temp;
-    int fd = -1;
+    // 0666 lets the umask decide a new file's permissions, as for any file
+    // the user creates.
+    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const bool unnamed = fd >= 0;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36)
-            + ".tmp";
-        // 0666 lets the umask decide a new file's permissions, as for any
-        // file the user creates.
+        temp = temporaryName(folder, base);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -211,10 +238,12 @@ bool replaceFile(const QByteArray& path, const QByteArray& data, const struct st
             (void)!::fchown(fd, old->st_uid, old->st_gid);
     }
     ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    const bool named = !unnamed || (ok && linkUnnamed(fd, folder, base, temp));
+    ok = ::close(fd) == 0 && ok && named;
     ok = ok && ::rename(temp.constData(), path.constData()) == 0;
     if (!ok) {
-        ::unlink(temp.constData());
+        if (named)
+            ::unlink(temp.constData());
         return false;
     }
     // The rename itself reaches the disk with the folder; when that fails
