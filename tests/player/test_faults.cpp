@@ -179,7 +179,7 @@ void PrintTo(const FolderLoss& loss, std::ostream* out)
 
 class FolderGone : public Faults, public ::testing::WithParamInterface<FolderLoss> { };
 
-TEST_P(FolderGone, TheRingedSongEndsAndLaterItemsDoNotOpen)
+TEST_P(FolderGone, TheOpenSongEndsAndLaterItemsDoNotOpen)
 {
     makePlayer();
     ASSERT_NO_FATAL_FAILURE(startWithSongs());
