@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <climits>
@@ -30,10 +31,19 @@ QByteArrayView trimmed(QByteArrayView v)
     return v;
 }
 
+// UTF-8 bytes as text, a leading U+FEFF kept: QString::fromUtf8 drops it,
+// so a name or value that began with one would not read back as written.
+// (The file's own byte-order mark is passed over before any line is read.)
+QString fromUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 bool sameName(QByteArrayView a, const QString& b)
 {
     // Profile readers match section and key names without regard to case.
-    return QString::fromUtf8(a).compare(b, Qt::CaseInsensitive) == 0;
+    return fromUtf8(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // Where the item stands in the file's bytes, as far as the file has it.
@@ -120,7 +130,7 @@ QString unquotedValue(QByteArrayView value)
 {
     if (enclosedInQuotes(value))
         value = value.sliced(1, value.size() - 2);
-    return QString::fromUtf8(value);
+    return fromUtf8(value);
 }
 
 QByteArray lineEndingOf(const QByteArray& data)

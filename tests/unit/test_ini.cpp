@@ -162,6 +162,16 @@ const WriteCase kWriteCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniWriteTest, ::testing::ValuesIn(kWriteCases), caseName<IniWriteTest::ParamType>);
 
+// U+FEFF at the start of a name or value is text like any other; only the
+// file's first bytes can be a byte-order mark.
+TEST_F(IniTest, ANameOrValueBeginningWithU_FEFFReadsBack)
+{
+    const QString bom(QChar(0xFEFF));
+    ASSERT_TRUE(WriteIniItem(path(), bom + "配置", bom + "路径", bom + "/m"));
+    EXPECT_EQ(ReadIniItem(path(), bom + "配置", bom + "路径"), bom + "/m");
+    EXPECT_EQ(ReadIniItem(path(), QStringLiteral("配置"), QStringLiteral("路径")), QString());
+}
+
 TEST_F(IniTest, WritesBothKeysOfTheSettingsFile)
 {
     ASSERT_TRUE(WriteIniItem(path(), QStringLiteral("配置"), QStringLiteral("路径"), QStringLiteral("/home/u/歌")));
