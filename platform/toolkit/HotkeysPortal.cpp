@@ -58,7 +58,7 @@ Q_DECLARE_METATYPE(PortalShortcut)
 
 namespace {
 
-// The trigger as the shortcuts specification writes it ("ALT+c"): the
+// The trigger as the XDG shortcuts standard writes it ("ALT+c"): the
 // modifiers, then the key's xkb keysym name; empty for keys that cannot be
 // registered.
 QString triggerFor(int keys, int keyCode)
