@@ -8,7 +8,8 @@
 // checking that the engine opens every song of the list once a round, in
 // order. presses: plays the first song and clicks 暂停 and 继续 PRESSES times
 // each, then presses the progress slider PRESSES times at spread places,
-// checking the paused state after each click. Both print a row with the
+// checking the paused state after each click and that a paused position
+// holds. Both print a row with the
 // resident memory, the open file descriptors and the threads at the start
 // and after each round or each kind of press, and end with "ok" or
 // "FAIL: why" (exit code 1).
@@ -208,6 +209,17 @@ int ring(Run& run, const QString& settings, int rounds)
     return 0;
 }
 
+// Processes events for ms milliseconds.
+void waitEvents(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+}
+
 void click(QWidget* widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -234,11 +246,16 @@ int presses(Run& run, const QString& settings, int count)
         click(pause);
         if (!media.IsPaused())
             fail("press " + std::to_string(i) + " of 暂停 did not pause");
+        // A sound server takes the pause a moment after the press, so the
+        // position may still move a little; then it holds.
+        const int pressed = media.GetPosition();
+        waitEvents(100);
         const int held = media.GetPosition();
-        QThread::msleep(2);
-        QCoreApplication::processEvents();
+        waitEvents(100);
         if (media.GetPosition() != held)
             fail("the position moved while paused");
+        if (held - pressed > 300)
+            fail("the song played on for " + std::to_string(held - pressed) + " ms after 暂停");
         click(resume);
         if (media.IsPaused())
             fail("press " + std::to_string(i) + " of 继续 did not resume");
