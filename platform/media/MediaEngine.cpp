@@ -23,7 +23,10 @@ bool MediaEngine::Open(const std::string& path)
 bool MediaEngine::Play(int startMs)
 {
     m_paused = false;
-    if (!m_song || startMs < -1 || startMs > GetLength())
+    // The length straight from the song: GetLength would first stop an
+    // output that is not running yet, and a device would close and open
+    // again at every Open and Play.
+    if (!m_song || startMs < -1 || startMs > toMs(m_song->lengthFrames()))
         return false;
     output().withFeedLocked(
         [&] {

@@ -144,6 +144,27 @@ TEST_F(EngineFiles, AFileDeletedWhilePlayingPlaysOnToItsEnd)
     EXPECT_NEAR(m_engine->GetLength(), 40500, 500);
 }
 
+// Songs switched faster than a device closes keep the one device: no press
+// waits for an output, and the last song is heard whole.
+TEST_F(EngineFiles, QuickSwitchesKeepTheOneOutput)
+{
+    testing::internal::CaptureStderr();
+    for (int press = 0; press < 40; ++press) {
+        ASSERT_TRUE(m_engine->Open(fixture(press % 2 ? "song1.mp3" : "song2.mp3")));
+        ASSERT_TRUE(m_engine->Play(-1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(waitUntil([&] { return m_engine->GetPosition() == m_engine->GetLength(); }));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("no audio output"), std::string::npos) << said;
+    // The disk driver says where it writes each time a device opens.
+    size_t opened = 0;
+    for (size_t at = said.find("Writing to file"); at != std::string::npos; at = said.find("Writing to file", at + 1))
+        ++opened;
+    EXPECT_EQ(opened, 1u) << said;
+    EXPECT_EQ(m_engine->GetLength(), 2000);
+}
+
 // A missing output is not a bad song: the song opens, shows its length and
 // waits, one line on stderr says why, and it plays once an output can be
 // opened (here the disk driver's folder appears).
