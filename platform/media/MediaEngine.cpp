@@ -66,16 +66,13 @@ bool MediaEngine::TogglePause()
         startSound();
         return true;
     }
-    if (m_running && !drained()) {
-        const int64_t heard = heardFrame();
-        output().stop();
-        // An output that drops what it holds plays on, at the resume, from
-        // the frame last heard.
-        if (!output().keepsQueue())
-            output().withFeedLocked([&] { m_song->seek(heard); }, true);
-    } else {
-        output().stop();
-    }
+    // An output that drops what it holds plays on, at the resume, from the
+    // frame last heard.
+    const bool rewind = m_running && !output().keepsQueue() && !drained();
+    const int64_t heard = rewind ? heardFrame() : 0;
+    output().stop();
+    if (rewind)
+        output().withFeedLocked([&] { m_song->seek(heard); }, true);
     m_running = false;
     return true;
 }
