@@ -6,12 +6,9 @@
 
 namespace {
 
-// About 1.5 s at 44.1 kHz, 256 KiB, all of it resident while a song
-// plays: the decoder thread wakes every 0.75 s of playback to refill half of
-// it, and the sound server holds its own buffer on top. Each wake-up
-// costs microseconds; a larger ring only costs memory, and a longer wait
-// before the first sound, as a start or a seek fills the whole ring first.
-constexpr size_t kRingFrames = size_t(1) << 16;
+// About six seconds at 44.1 kHz: the decoder thread wakes once every three
+// seconds of playback to refill half of it.
+constexpr size_t kRingFrames = size_t(1) << 18;
 constexpr size_t kChunkFrames = 4096;
 
 } // namespace
