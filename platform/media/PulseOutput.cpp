@@ -25,6 +25,11 @@ constexpr pa_usec_t kSinkSlackUsec = 50 * PA_USEC_PER_MSEC;
 // Between attempts to reach a server that went away, or to make a stream
 // that the server refused.
 constexpr int kReconnectMs = 100;
+// While a stream plays, the server is asked for its timing this often. A
+// server that goes away may stop playing a while before its connection
+// closes; what it played is counted only up to its last answer, so at
+// most this much is heard again when it is back.
+constexpr int kTimingMs = 200;
 // How long quitting waits for the server to drop what it holds.
 constexpr int kQuitFlushMs = 300;
 // A stream corked this long is closed: even corked, the server and the
@@ -144,6 +149,8 @@ bool PulseOutput::start(long rate)
     if (m_corked) {
         forget(pa_stream_cork(m_stream, 0, nullptr, nullptr));
         m_corked = false;
+        if (streamReady())
+            schedule(m_timingTick, kTimingMs, &PulseOutput::onTimingTick);
     }
     m_more = true;
     writeWhatFits();
@@ -286,6 +293,10 @@ void PulseOutput::dropStream()
         m_api->time_free(m_idleClose);
         m_idleClose = nullptr;
     }
+    if (m_timingTick) {
+        m_api->time_free(m_timingTick);
+        m_timingTick = nullptr;
+    }
 }
 
 void PulseOutput::dropContext()
@@ -338,8 +349,10 @@ void PulseOutput::giveBackUnheard()
     if (!m_stream || m_streamRate == 0)
         return;
     const int64_t held = m_lastUnheard + (m_written - m_writtenAtRead);
-    const int64_t played = m_corked ? 0 : static_cast<int64_t>((pa_rtclock_now() - m_lastUnheardAt) * m_streamRate / PA_USEC_PER_SEC);
-    const int64_t unheard = std::clamp<int64_t>(held - played, 0, held);
+    const pa_usec_t playedUntil = std::min(pa_rtclock_now(), m_lastAnswer);
+    const double playedUsec = m_corked ? 0.0 : double(playedUntil) - double(m_lastUnheardAt);
+    const int64_t played = static_cast<int64_t>(playedUsec * m_streamRate / PA_USEC_PER_SEC);
+    const int64_t unheard = std::clamp<int64_t>(held - played, 0, m_written);
     if (unheard > slackFrames())
         m_feed.outputLost(unheard);
 }
@@ -486,7 +499,8 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
     auto* output = static_cast<PulseOutput*>(self);
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
-        output->m_lastUnheardAt = pa_rtclock_now();
+        output->m_lastUnheardAt = output->m_lastAnswer = pa_rtclock_now();
+        output->schedule(output->m_timingTick, kTimingMs, &PulseOutput::onTimingTick);
         output->m_lost = false;
         output->m_reportedRefused = false;
         // Not every server takes the volume given at connect (PipeWire's
@@ -516,7 +530,26 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
 
 void PulseOutput::onWrite(pa_stream*, size_t, void* self)
 {
-    static_cast<PulseOutput*>(self)->writeWhatFits();
+    auto* output = static_cast<PulseOutput*>(self);
+    output->m_lastAnswer = pa_rtclock_now();
+    output->writeWhatFits();
+}
+
+void PulseOutput::onTimingTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    api->time_free(event);
+    output->m_timingTick = nullptr;
+    if (!output->streamReady() || output->m_corked)
+        return;
+    forget(pa_stream_update_timing_info(output->m_stream, &PulseOutput::onTimingAnswer, output));
+    output->schedule(output->m_timingTick, kTimingMs, &PulseOutput::onTimingTick);
+}
+
+void PulseOutput::onTimingAnswer(pa_stream*, int success, void* self)
+{
+    if (success)
+        static_cast<PulseOutput*>(self)->m_lastAnswer = pa_rtclock_now();
 }
 
 void PulseOutput::onRetryWrite(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)

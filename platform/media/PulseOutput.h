@@ -60,6 +60,8 @@ private:
     static void onRetryWrite(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onStreamRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onReconnect(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void onTimingTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void onTimingAnswer(pa_stream* stream, int success, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
     static void onOperationDone(pa_stream* stream, int success, void* self);
     static void onWaitTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
@@ -100,6 +102,8 @@ private:
     pa_usec_t m_heardBy = 0;       // when the last frame sounds, once the drain was answered; 0 before
     pa_time_event* m_retryWrite = nullptr;
     pa_time_event* m_streamRetry = nullptr;
+    pa_time_event* m_timingTick = nullptr;
+    pa_usec_t m_lastAnswer = 0;    // when the server last answered about the stream
     pa_time_event* m_reconnect = nullptr;
     pa_time_event* m_idleClose = nullptr;
 };
