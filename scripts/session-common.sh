@@ -131,15 +131,21 @@ pulse.cmd = [
 CONF
   cat >"$work/pulse-start" <<START
 #!/usr/bin/env bash
+# The session manager and the PulseAudio server end at once when the
+# daemon's socket is not there yet, so they start once it is.
 : >"$work/pulse.pid"
-for daemon in pipewire wireplumber pipewire-pulse; do
+pipewire >>"$work/pulse.log" 2>&1 &
+echo \$! >>"$work/pulse.pid"
+for _ in \$(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+for daemon in wireplumber pipewire-pulse; do
   "\$daemon" >>"$work/pulse.log" 2>&1 &
   echo \$! >>"$work/pulse.pid"
 done
-for _ in \$(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in \$(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl info >/dev/null 2>&1 || exit 1
 pactl list short sinks | awk '{print \$2}' | grep -qx qy_sink ||
   pactl load-module module-null-sink sink_name=qy_sink >/dev/null || exit 1
+while read -r pid; do kill -0 "\$pid" 2>/dev/null || exit 1; done <"$work/pulse.pid"
 pactl set-default-sink qy_sink
 START
 }

@@ -334,15 +334,20 @@ control_point() {
   esac
 }
 
-# click_control CONTROL [X]: moves the pointer onto a control (as
-# control_point names it), lets the hover settle and clicks there with
-# sound_probe; prints the monotonic time the X server had taken the click.
-click_control() {
+# point_at CONTROL [X]: moves the pointer onto a control (as control_point
+# names it) and lets the hover settle.
+point_at() {
   local x y
   read_menu_top
   read -r x y < <(control_point "$@")
   xdotool mousemove --window "$player_window" "$x" "$y"
   sleep 0.25
+}
+
+# click_control CONTROL [X]: points at a control and clicks there with
+# sound_probe; prints the monotonic time the X server had taken the click.
+click_control() {
+  point_at "$@"
   "$sound_probe" click
 }
 
@@ -367,13 +372,48 @@ stop_listening() {
   wait "$listener"
 }
 
-# place_songs COUNT: COUNT songs of 10 s, one tone a second, in $work/tones
-# (tone1.mp3, ...), so a recording tells every song and second (every place)
-# apart; the tones for sound_probe in tones, seconds a song in per_song.
+# place_songs COUNT [SECONDS [PART]]: COUNT songs of SECONDS (default 10),
+# a tone every PART seconds (default 1), in $work/tones (tone1.mp3, ...), so
+# a recording tells every song and part (every place) apart; the tones for
+# sound_probe in tones, parts a song in per_song.
 place_songs() {
   tones="" per_song=""
-  read -r tones per_song < <("$(dirname "${BASH_SOURCE[0]}")/make-tone-songs" "$work/tones" "$1")
+  read -r tones per_song < <("$(dirname "${BASH_SOURCE[0]}")/make-tone-songs" "$work/tones" "$@")
   [ -n "$per_song" ] || fail "the tone songs could not be made (sox, lame)"
+}
+
+# starts_heard RECORDING PRESSES: for each line "LABEL TIME SONG FIRST LAST"
+# of PRESSES (a press at TIME that should start song SONG, from 0, at one of
+# its parts FIRST to LAST), prints "LABEL TIME SONG MS BEFORE": MS from the
+# press to the first 25 ms window in which such a part sounds ("-" when none
+# does within 2 s or before the next press), BEFORE the place (song.part)
+# loudest over the 100 ms before the press, or "silent". Needs place_songs.
+starts_heard() {
+  "$sound_probe" windows "$1" "$tones" >"$1.windows" || fail "cannot read the recording $1"
+  awk -v n="$per_song" '
+    NR == FNR { start[++w] = $1; top[w] = NF > 2 ? $3 : -1; list[w] = ""; for (i = 3; i <= NF; i++) list[w] = list[w] " " $i; next }
+    { label[++p] = $1; at[p] = $2; song[p] = $3; first[p] = $4; last[p] = $5 }
+    END {
+      for (k = 1; k <= p; k++) {
+        until = k < p ? at[k + 1] : at[k] + 2
+        if (until > at[k] + 2) until = at[k] + 2
+        ms = "-"; delete loud
+        for (i = 1; i <= w; i++) {
+          if (start[i] >= at[k] - 0.1 && start[i] + 0.025 <= at[k] && top[i] >= 0) loud[top[i]]++
+          if (start[i] + 0.025 <= at[k] || start[i] >= until || ms != "-") continue
+          m = split(list[i], t, " ")
+          for (j = 1; j <= m; j++)
+            if (int(t[j] / n) == song[k] && t[j] % n >= first[k] && t[j] % n <= last[k]) {
+              d = (start[i] - at[k]) * 1000
+              ms = d < 0 ? 0 : int(d + 0.5)
+              break
+            }
+        }
+        before = "silent"; most = 0
+        for (t0 in loud) if (loud[t0] > most) { most = loud[t0]; before = int(t0 / n) "." (t0 % n) }
+        print label[k], at[k], song[k], ms, before
+      }
+    }' "$1.windows" "$2"
 }
 
 # sound_server: prints the name and version of the session's sound server,

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Every start of a song is heard, the two ways that need no press of a song:
+# 继续 after a pause, 50 times during a 30 s song whose every 0.5 s is a tone
+# of its own (paused with the player's own command, then 继续 clicked: the
+# song must be silent before the click and sound within 300 ms of it); and
+# the end-of-song rule, 50 times in list-loop mode over five songs of 0.9 s
+# (a tone every 0.3 s): each song ends within the tick's second and the
+# next one in the list must follow, none passed over, with no more than
+# 0.45 s between the last sound of one and the first of the next (the 0.1 s
+# the song leaves of its second, 300 ms, and the timer's own slack), and
+# each song heard to its end.
+set -u
+. "$(dirname "$0")/desktop-lib.sh"
+
+player=$1
+[ -x "$player" ] || fail "no player at '$player'"
+for tool in sox lame import convert playerctl; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+sound_server
+need_sound_probe
+bad=0
+
+place_songs 1 30 0.5
+start_player "$player" "$work/tones" 100
+# 下一首 with nothing selected selects and plays the first song.
+click_control next >/dev/null
+sleep 0.5
+point_at resume
+presses=$work/resume.presses pauses=$work/pauses
+: >"$presses"
+: >"$pauses"
+start_listening resume
+for _ in $(seq 50); do
+  echo "pause $("$sound_probe" press "$player" --play-pause 2>/dev/null)" >>"$pauses"
+  sleep 0.25
+  echo "resume $("$sound_probe" click) 0 0 $((per_song - 1))" >>"$presses"
+  sleep 0.45
+done
+stop_listening
+starts_heard "$work/resume.rec" "$presses" >"$work/resume.result"
+read -r n silent paused median worst < <(awk '{
+    n++
+    if ($5 != "silent") p++
+    else if ($4 == "-" || $4 > 300) s++
+    else d[++k] = $4 }
+  END {
+    for (i = 2; i <= k; i++) { t = d[i]; for (j = i - 1; j >= 1 && d[j] > t; j--) d[j + 1] = d[j]; d[j + 1] = t }
+    printf "%d %d %d %s %s\n", n, s, p, k ? d[int((k + 1) / 2)] : "-", k ? d[k] : "-" }' "$work/resume.result")
+echo "继续: $n presses, $silent silent, $paused with the song still heard before the press; press to sound: median $median ms, worst $worst ms"
+awk '$5 != "silent" { printf "  not paused: 继续 at %s, %s heard just before it\n", $2, $5 }
+  $5 == "silent" && ($4 == "-" || $4 > 300) { printf "  silent start: 继续 at %s: %s ms\n", $2, $4 }' "$work/resume.result"
+# How long the song was still heard after each pause command had returned,
+# up to the 继续 that followed.
+read -r pause_median pause_worst < <(paste -d' ' "$pauses" "$presses" | awk '
+  NR == FNR { if (NF > 2) at[++w] = $1; next }
+  {
+    last = $2
+    for (i = 1; i <= w; i++) if (at[i] + 0.025 > $2 && at[i] + 0.025 <= $4) last = at[i] + 0.025
+    d[++q] = int((last - $2) * 1000 + 0.5)
+  }
+  END {
+    for (i = 2; i <= q; i++) { t = d[i]; for (j = i - 1; j >= 1 && d[j] > t; j--) d[j + 1] = d[j]; d[j + 1] = t }
+    printf "%s %s\n", q ? d[int((q + 1) / 2)] : "-", q ? d[q] : "-" }' "$work/resume.rec.windows" -)
+echo "pause (the player's command): the song still heard after the command returned: median $pause_median ms, worst $pause_worst ms"
+((n == 50 && silent == 0 && paused == 0)) || bad=1
+stop_started
+
+rm -rf "$work/tones"
+place_songs 5 0.9 0.3
+count=5
+start_player "$player" "$work/tones" 100
+pc() { playerctl -p qingyou_player "$@" 2>&1; }
+for _ in $(seq 50); do pc status >/dev/null 2>&1 && break; sleep 0.1; done
+# 列表循环模式, chosen through the media controls' loop status.
+pc loop Playlist >/dev/null
+[ "$(pc loop)" = Playlist ] || fail "the player did not take list-loop mode: $(pc loop)"
+start_listening ends
+# 下一首 selects the first song; 播放 plays it and starts the clock whose
+# ticks apply the end-of-song rule.
+click_control next >/dev/null
+sleep 0.3
+click_control play >/dev/null
+sleep 53
+stop_listening
+"$sound_probe" windows "$work/ends.rec" "$tones" >"$work/ends.windows" || fail "cannot read the recording"
+# Each song heard after the first: "SONG BEFORE GAP-MS HEARD-MS", the song
+# before it, the gap from the last window with that song to the first with
+# this one, and how long the song before was heard.
+awk -v n="$per_song" '
+  NF > 2 {
+    s = int($3 / n)
+    if (cur != "" && s != cur) printf "%d %d %d %d\n", s, cur, ($1 - last) * 1000, (last - began) * 1000
+    if (cur == "" || s != cur) { cur = s; began = $1 }
+    last = $1 + 0.025
+  }' "$work/ends.windows" >"$work/ends.changes"
+read -r ends wrong late short median worst < <(awk -v c="$count" '{
+    n++
+    if ($1 != ($2 + 1) % c) w++
+    if ($3 > 450) l++
+    if ($4 < 850) s++
+    g[n] = $3 }
+  END {
+    for (i = 2; i <= n; i++) { t = g[i]; for (j = i - 1; j >= 1 && g[j] > t; j--) g[j + 1] = g[j]; g[j + 1] = t }
+    printf "%d %d %d %d %s %s\n", n, w, l, s, n ? g[int((n + 1) / 2)] : "-", n ? g[n] : "-" }' "$work/ends.changes")
+echo "end of song: $ends songs followed the one before: $wrong not the next in the list, $late after more than 0.45 s;" \
+  "gap between them: median $median ms, worst $worst ms; $short songs before them heard for less than 0.85 of their 0.9 s"
+awk -v c="$count" '$1 != ($2 + 1) % c || $3 > 450 || $4 < 850 {
+    printf "  song %d (heard for %d ms) was followed by song %d after %d ms\n", $2, $4, $1, $3 }' "$work/ends.changes"
+((ends >= 50 && wrong == 0 && late == 0 && short == 0)) || bad=1
+
+[ "$bad" = 0 ] || fail "a start of a song was not heard in time"
+pass "50 starts through 继续 and 50 through the end-of-song rule, each heard in time"
