@@ -1,5 +1,7 @@
 #include "app/PlayerApp.h"
 
+#include "app/CommandLine.h"
+
 #include "platform/toolkit/Dialogs.h"
 #include "platform/toolkit/Hotkeys.h"
 #include "platform/toolkit/Pictures.h"
@@ -68,6 +70,11 @@ bool PlayerApp::build()
     services.programIcon = m_built.window->windowIcon();
     services.settingsFile = m_options.settingsFile;
     m_player = std::make_unique<Player>(m_controls, std::move(services));
+    // Files and folders dropped on the window are taken as on the command
+    // line; a drop's URIs are absolute.
+    QObject::connect(m_built.window, &MainWindow::urisDropped, m_built.window, [this](const QByteArrayList& uris) {
+        m_player->OpenSongTargets(TakeSongArguments(uris, QByteArrayLiteral("/")));
+    });
     return true;
 }
 
