@@ -18,7 +18,7 @@ const QByteArray kSongSuffix = ".mp3";
 bool isValidUtf8(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    const QString text = utf8.decode(bytes);
     return !utf8.hasError();
 }
 
