@@ -148,8 +148,9 @@ std::vector<SongTarget> TakeSongArguments(const QByteArrayList& paths, const QBy
 {
     std::vector<SongTarget> songs;
     songs.reserve(size_t(paths.size()));
+    FolderVerdicts verdicts;
     for (const QByteArray& path : paths) {
-        const SongArgument argument = ResolveSongArgument(path, workingFolder);
+        const SongArgument argument = ResolveSongArgument(path, workingFolder, &verdicts);
         if (argument.taken())
             songs.push_back(argument.target);
         else

@@ -65,16 +65,24 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Why the folder cannot be listed, or empty when it can.
-QString folderProblem(const QByteArray& folder, const QString& which)
+// Why the folder cannot be listed, or empty when it can; which names it in
+// the reason.
+QString folderProblem(const QByteArray& folder, const QString& which, FolderVerdicts* verdicts)
 {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return QStringLiteral("%1 cannot be read (%2)").arg(which, systemError(errno));
-    ::closedir(dir);
-    if (!isValidUtf8(folder))
-        return QStringLiteral("%1 has a name that is not valid UTF-8, which the settings file cannot keep").arg(which);
-    return {};
+    if (verdicts) {
+        if (const auto known = verdicts->constFind(folder); known != verdicts->constEnd())
+            return known->isEmpty() ? QString() : known->arg(which);
+    }
+    QString problem;
+    if (DIR* dir = ::opendir(folder.constData()))
+        ::closedir(dir);
+    else
+        problem = QStringLiteral("%1 cannot be read (") + systemError(errno) + QLatin1Char(')');
+    if (problem.isEmpty() && !isValidUtf8(folder))
+        problem = QStringLiteral("%1 has a name that is not valid UTF-8, which the settings file cannot keep");
+    if (verdicts)
+        verdicts->insert(folder, problem);
+    return problem.isEmpty() ? QString() : problem.arg(which);
 }
 
 SongArgument refused(QString problem)
@@ -91,7 +99,7 @@ QByteArray SongTarget::path() const
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-SongArgument ResolveSongArgument(const QByteArray& argument, const QByteArray& workingFolder)
+SongArgument ResolveSongArgument(const QByteArray& argument, const QByteArray& workingFolder, FolderVerdicts* verdicts)
 {
     if (argument.isEmpty())
         return refused(QStringLiteral("an empty argument names no file"));
@@ -135,7 +143,7 @@ SongArgument ResolveSongArgument(const QByteArray& argument, const QByteArray& w
         return refused(systemError(error));
     }
     if (S_ISDIR(info.st_mode)) {
-        if (const QString problem = folderProblem(path, QStringLiteral("the folder")); !problem.isEmpty())
+        if (const QString problem = folderProblem(path, QStringLiteral("the folder"), verdicts); !problem.isEmpty())
             return refused(problem);
         return {{path, {}}, {}};
     }
@@ -143,7 +151,7 @@ SongArgument ResolveSongArgument(const QByteArray& argument, const QByteArray& w
     SongTarget target{slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
     if (!S_ISREG(info.st_mode) || !target.name.toLower().endsWith(kSongSuffix))
         return refused(QStringLiteral("it is not an .mp3 file"));
-    if (const QString problem = folderProblem(target.folder, QStringLiteral("its folder")); !problem.isEmpty())
+    if (const QString problem = folderProblem(target.folder, QStringLiteral("its folder"), verdicts); !problem.isEmpty())
         return refused(problem);
     return {target, {}};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 // A song folder, or one song in it, named from outside the player: on the
@@ -33,7 +34,13 @@ struct SongArgument {
 // a URI of another scheme or another host, a path that does not exist, a
 // file that is not an .mp3 file, a folder that cannot be read, and a
 // folder whose name is not valid UTF-8 (the settings file keeps text).
-SongArgument ResolveSongArgument(const QByteArray& argument, const QByteArray& workingFolder);
+//
+// verdicts, where given, keeps what was found of each folder (empty: it
+// can be listed; else why not) for the next arguments of the same batch,
+// so ten thousand songs of one folder cost one look at the folder.
+using FolderVerdicts = QHash<QByteArray, QString>;
+SongArgument ResolveSongArgument(const QByteArray& argument, const QByteArray& workingFolder,
+                                 FolderVerdicts* verdicts = nullptr);
 
 // The argument as one readable line for a message: the bytes as the list
 // shows file names, control characters written as \xNN.

@@ -191,6 +191,14 @@ QString problemWithoutPrivileges(const QByteArray& argument)
                                                          : QStringLiteral("the child failed");
 }
 
+TEST_F(PathTest, ABatchKeepsWhatItFoundOfEachFolder)
+{
+    const QByteArray root = s_tree->root;
+    const std::vector<SongTarget> taken = TakeSongArguments(
+        {root + "/\xfe/x.mp3", root + "/\xfe", "a.mp3", root + "/songs", "B.MP3", "notes.txt"}, root + "/songs");
+    EXPECT_EQ(taken, (std::vector<SongTarget>{{root + "/songs", "a.mp3"}, {root + "/songs", {}}, {root + "/songs", "B.MP3"}}));
+}
+
 TEST(SongPaths, AFolderThatCannotBeReadIsRefusedAndSoIsASongInIt)
 {
     QTemporaryDir dir;
