@@ -115,6 +115,8 @@ bool dragAndDrop(MainWindow* window, const QMimeData& data)
         return false;
     QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &drop);
+    // The drop's files are taken once the drop is over.
+    QCoreApplication::processEvents();
     return drop.isAccepted();
 }
 

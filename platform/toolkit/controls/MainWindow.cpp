@@ -190,7 +190,10 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    emit urisDropped(droppedUris(event->mimeData()));
+    // Taken once the drop is over, so the program the files came from is
+    // not kept waiting while a large folder is listed.
+    QMetaObject::invokeMethod(
+        this, [this, uris = droppedUris(event->mimeData())] { emit urisDropped(uris); }, Qt::QueuedConnection);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -12,7 +12,8 @@ class TrayIcon;
 //
 // Files and folders dragged from a file manager (a text/uri-list with at
 // least one file: URI) may be dropped on it and come out as urisDropped,
-// each URI's bytes as the list gives them; any other drag is refused.
+// each URI's bytes as the list gives them, right after the drop; any other
+// drag is refused.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
