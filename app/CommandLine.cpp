@@ -2,6 +2,7 @@
 
 #include "app/MediaControls.h"
 #include "app/PlayerApp.h"
+#include "platform/desktop/dbus/CommandService.h"
 #include "platform/toolkit/controls/MainWindow.h"
 #include "player/Player.h"
 

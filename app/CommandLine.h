@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/toolkit/SongPaths.h"
-#include "platform/toolkit/dbus/CommandService.h"
+#include "platform/files/SongPaths.h"
+#include "platform/desktop/dbus/CommandService.h"
 
 #include <QByteArrayList>
 #include <QString>

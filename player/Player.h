@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/toolkit/FileSearch.h"
-#include "platform/toolkit/SongPaths.h"
+#include "platform/files/FileSearch.h"
+#include "platform/files/SongPaths.h"
 
 #include <QByteArray>
 #include <QIcon>

@@ -4,7 +4,7 @@
 // selected and played. Then the same through a drop of a real URI list and
 // through the desktop's media controls, and what both refuse.
 #include "app/MediaControls.h"
-#include "platform/toolkit/Ini.h"
+#include "platform/files/Ini.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
 #include "platform/toolkit/controls/ScrollBar.h"

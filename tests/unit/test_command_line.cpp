@@ -2,7 +2,7 @@
 // named on it (or dropped, or sent by the desktop) becomes a song folder
 // and a song, against a small tree of real files.
 #include "app/CommandLine.h"
-#include "platform/toolkit/SongPaths.h"
+#include "platform/files/SongPaths.h"
 
 #include "tests/unit/CaseName.h"
 

@@ -1,6 +1,6 @@
-#include "platform/toolkit/SongPaths.h"
+#include "platform/files/SongPaths.h"
 
-#include "platform/toolkit/FileSearch.h"
+#include "platform/files/FileSearch.h"
 
 #include <QByteArrayList>
 #include <QStringDecoder>
