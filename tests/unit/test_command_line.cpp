@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"an sftp address", "sftp://host@/songs/a.mp3", "@", {}, {}, "scheme 'sftp'"},
         PathCase{"a file URI of another host", "file://elsewhere@/songs/a.mp3", "/", {}, {}, "another computer"},
         PathCase{"a file URI without an absolute path", "file:songs/a.mp3", "@", {}, {}, "absolute path"},
-        PathCase{"a file URI with a NUL byte", "file:///tmp/a%00.mp3", "/", {}, {}, "NUL byte"}),
+        PathCase{"a file URI with a NUL byte", "file:///music/a%00.mp3", "/", {}, {}, "NUL byte"}),
     caseName<PathCase>);
 
 // The problem ResolveSongArgument gives for argument, worked out as a user
