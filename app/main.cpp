@@ -30,6 +30,9 @@ int main(int argc, char** argv)
         EndShortRun(code < 0 ? 1 : code);
     }
 
+    // The menu bar is drawn in the window, never handed to a desktop's
+    // global menu, so Qt need not ask the session bus for one at start.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qingyou-player"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));

@@ -1,9 +1,8 @@
 #include "platform/media/DeviceCloser.h"
 
-#include <SDL2/SDL.h>
-
-DeviceCloser::DeviceCloser()
-    : m_thread(&DeviceCloser::run, this)
+DeviceCloser::DeviceCloser(const SdlLibrary& sdl)
+    : m_sdl(sdl)
+    , m_thread(&DeviceCloser::run, this)
 {
 }
 
@@ -21,7 +20,7 @@ void DeviceCloser::close(SDL_AudioDeviceID device)
 {
     // Pausing takes the device lock, which the callback holds while it runs:
     // once this returns the callback has finished for good.
-    SDL_PauseAudioDevice(device, 1);
+    m_sdl.PauseAudioDevice(device, 1);
     {
         std::lock_guard lock(m_mutex);
         m_pending.push_back(device);
@@ -40,7 +39,7 @@ void DeviceCloser::run()
         devices.swap(m_pending);
         lock.unlock();
         for (SDL_AudioDeviceID device : devices)
-            SDL_CloseAudioDevice(device);
+            m_sdl.CloseAudioDevice(device);
         lock.lock();
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SDL2/SDL_audio.h>
+#include "platform/media/SdlLibrary.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -13,7 +13,7 @@
 // A device handed over has been paused, so its callback never runs again.
 class DeviceCloser {
 public:
-    DeviceCloser();
+    explicit DeviceCloser(const SdlLibrary& sdl);
     // Closes whatever is still waiting before returning.
     ~DeviceCloser();
 
@@ -26,6 +26,7 @@ public:
 private:
     void run();
 
+    const SdlLibrary& m_sdl;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<SDL_AudioDeviceID> m_pending; // guarded by m_mutex

@@ -2,8 +2,6 @@
 
 #include "platform/media/VolumeCurve.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -19,8 +17,8 @@ Uint16 bufferFrames(long rate)
     return frames;
 }
 
-// How long a failed open waits before the next try, in ms.
-constexpr uint32_t kRetryMs = 500;
+// How long a failed open waits before the next try.
+constexpr std::chrono::milliseconds kRetry {500};
 
 inline int16_t scaled(int16_t sample, int gainQ15)
 {
@@ -34,14 +32,17 @@ SdlOutput::SdlOutput(AudioFeed& feed)
     , m_gainLeft(gainQ15ForVolume(100))
     , m_gainRight(gainQ15ForVolume(100))
 {
+    m_sdl = LoadSdlLibrary(m_error);
+    if (!m_sdl)
+        return;
     // The player handles its own signals; SDL's handlers would swallow
     // SIGINT and SIGTERM.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "青柚MP3播放器");
-    m_audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    m_sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    m_sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "青柚MP3播放器");
+    m_audioReady = m_sdl->InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!m_audioReady)
-        m_error = SDL_GetError();
-    m_closer = std::make_unique<DeviceCloser>();
+        m_error = m_sdl->GetError();
+    m_closer = std::make_unique<DeviceCloser>(*m_sdl);
 }
 
 SdlOutput::~SdlOutput()
@@ -49,7 +50,7 @@ SdlOutput::~SdlOutput()
     closeDevice();
     m_closer.reset();
     if (m_audioReady)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_sdl->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlOutput::start(long rate)
@@ -59,7 +60,7 @@ bool SdlOutput::start(long rate)
         closeDevice();
     if (m_device == 0 && !openDevice())
         return false;
-    SDL_PauseAudioDevice(m_device, 0);
+    m_sdl->PauseAudioDevice(m_device, 0);
     return true;
 }
 
@@ -75,11 +76,11 @@ void SdlOutput::withFeedLocked(const std::function<void()>& change, bool flush)
         change();
         return;
     }
-    SDL_LockAudioDevice(m_device);
+    m_sdl->LockAudioDevice(m_device);
     change();
     if (flush)
         m_silentFrames.store(0, std::memory_order_relaxed);
-    SDL_UnlockAudioDevice(m_device);
+    m_sdl->UnlockAudioDevice(m_device);
 }
 
 // The callback hands out a buffer before it is heard: the frame heard now
@@ -107,15 +108,15 @@ void SdlOutput::poll()
 {
     if (m_wantedRate == 0)
         return;
-    if (m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
+    if (m_device != 0 && m_sdl->GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
         // The device was lost (SDL stops a device it can no longer write
         // to): what it held was never heard.
         const int64_t unheard = unheardFrames();
         closeDevice();
         m_feed.outputLost(unheard);
-        m_nextTry = SDL_GetTicks() + kRetryMs;
+        m_nextTry = Clock::now() + kRetry;
     }
-    if (m_device == 0 && !SDL_TICKS_PASSED(m_nextTry, SDL_GetTicks()))
+    if (m_device == 0 && Clock::now() < m_nextTry)
         return;
     if (m_device == 0)
         start(m_wantedRate);
@@ -134,14 +135,14 @@ bool SdlOutput::openDevice()
     m_silentFrames.store(0, std::memory_order_relaxed);
     // No format changes allowed: SDL converts to what the hardware takes.
     if (m_audioReady)
-        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        m_device = m_sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
         if (m_audioReady)
-            m_error = SDL_GetError();
+            m_error = m_sdl->GetError();
         if (!m_failing)
             std::fprintf(stderr, "qingyou-player: no audio output (%s); waiting for one\n", m_error.c_str());
         m_failing = true;
-        m_nextTry = SDL_GetTicks() + kRetryMs;
+        m_nextTry = Clock::now() + kRetry;
         return false;
     }
     m_failing = false;

@@ -2,10 +2,10 @@
 
 #include "platform/media/AudioOutput.h"
 #include "platform/media/DeviceCloser.h"
-
-#include <SDL2/SDL_audio.h>
+#include "platform/media/SdlLibrary.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -33,9 +33,12 @@ private:
     void closeDevice();
     static void SDLCALL callback(void* self, Uint8* stream, int bytes);
 
+    using Clock = std::chrono::steady_clock;
+
     AudioFeed& m_feed;
 
     // GUI thread only.
+    const SdlLibrary* m_sdl = nullptr; // nullptr when SDL2 cannot be loaded
     bool m_audioReady = false;
     std::string m_error;
     SDL_AudioDeviceID m_device = 0;
@@ -43,7 +46,7 @@ private:
     int64_t m_bufferFrames = 0;
     long m_wantedRate = 0;  // the rate start asked for; 0 when stopped
     bool m_failing = false; // the last open failed and was reported
-    uint32_t m_nextTry = 0; // SDL ticks before which no new open is tried
+    Clock::time_point m_nextTry; // no new open is tried before this
     std::unique_ptr<DeviceCloser> m_closer;
 
     // Written by the callback, reset by the GUI thread while the device is
