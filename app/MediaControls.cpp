@@ -236,6 +236,19 @@ void MediaControls::raise()
     m_window->activateWindow();
 }
 
+QString MediaControls::openUri(const QString& uri)
+{
+    if (!alive())
+        return QStringLiteral("the player is ending");
+    if (!uri.contains(QLatin1Char(':')))
+        return QStringLiteral("cannot open '%1': it is not a URI").arg(ShownArgument(uri.toUtf8()));
+    const SongArgument argument = ResolveSongArgument(uri.toUtf8(), QByteArrayLiteral("/"));
+    if (!argument.taken())
+        return QStringLiteral("cannot open '%1': %2").arg(ShownArgument(uri.toUtf8()), argument.problem);
+    m_player.OpenSongTargets({argument.target});
+    return {};
+}
+
 void MediaControls::quit()
 {
     if (alive())

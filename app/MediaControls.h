@@ -46,6 +46,7 @@ public:
     void setVolume(int level) override;
     void setLoop(Loop loop) override;
     void raise() override;
+    QString openUri(const QString& uri) override;
     void quit() override;
 
 private:

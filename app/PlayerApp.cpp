@@ -1,5 +1,6 @@
 #include "app/PlayerApp.h"
 
+#include "app/CommandLine.h"
 #include "platform/desktop/hotkeys/Hotkeys.h"
 #include "platform/files/ProgramFolder.h"
 #include "platform/toolkit/Dialogs.h"
@@ -68,6 +69,11 @@ bool PlayerApp::build()
     services.programIcon = m_built.window->windowIcon();
     services.settingsFile = m_options.settingsFile;
     m_player = std::make_unique<Player>(m_controls, std::move(services));
+    // Files and folders dropped on the window are taken as on the command
+    // line; a drop's URIs are absolute.
+    QObject::connect(m_built.window, &MainWindow::urisDropped, m_built.window, [this](const QByteArrayList& uris) {
+        m_player->OpenSongTargets(TakeSongArguments(uris, QByteArrayLiteral("/")));
+    });
     return true;
 }
 

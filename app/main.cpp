@@ -15,13 +15,19 @@
 
 int main(int argc, char** argv)
 {
-    // Commands for the running player, and the usage, need no display.
-    if (const int code = RunCommandLine(argc, argv); code >= 0)
+    // Commands for the running player, the usage and the paths' checks
+    // need no display.
+    std::vector<SongTarget> songs;
+    if (const int code = RunCommandLine(argc, argv, songs); code >= 0)
         return code;
-    // Qt aborts when it cannot open a display; say so in one line instead.
+    // Qt aborts when it cannot open a display; a player running in this
+    // session may take the paths all the same, else say so in one line.
     if (QString why; !DisplayReachable(&why)) {
-        std::fprintf(stderr, "qingyou-player: %s\n", qUtf8Printable(why));
-        return 1;
+        QCoreApplication bus(argc, argv);
+        const int code = HandToRunningPlayer(songs);
+        if (code < 0)
+            std::fprintf(stderr, "qingyou-player: %s\n", qUtf8Printable(why));
+        EndShortRun(code < 0 ? 1 : code);
     }
 
     // The menu bar is drawn in the window, never handed to a desktop's
@@ -34,6 +40,21 @@ int main(int argc, char** argv)
     // The program ends when its window is destroyed, not when the last
     // visible window closes: the window may be hidden to the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One player per session: a later start hands its paths to the first.
+    // Without a session bus each start runs alone, as nothing could reach it.
+    std::unique_ptr<CommandService> commands = std::make_unique<CommandService>();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const CommandService::Claim claim = commands->claim();
+        if (claim == CommandService::Claim::NoBus)
+            commands.reset();
+        if (claim != CommandService::Claim::HeldByAnother)
+            break;
+        // The player may end between the claim and the hand-over; then
+        // this start tries the claim once more.
+        if (const int code = HandToRunningPlayer(songs); code >= 0)
+            EndShortRun(code);
+    }
     QDir::setCurrent(GetProgramFolder());
 
     PlayerApp player(PlayerApp::systemOptions());
@@ -48,7 +69,10 @@ int main(int argc, char** argv)
     ExitOnTerminationSignals([&player] { if (player.window()) player.player().ExitPlayer(); });
     // The desktop's media keys and panels, where there is a session bus.
     MediaControls mediaControls(player);
-    // qingyou-player --next and the other commands, from a second start.
-    const std::unique_ptr<CommandService> commands = StartCommandService(player, mediaControls);
+    // qingyou-player --next and the other commands, and the paths of a
+    // later start.
+    if (commands)
+        commands->serve(PlayerCommandHandlers(player, mediaControls));
+    player.player().OpenSongTargets(songs);
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/FileSearch.h"
+#include "platform/files/SongPaths.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -73,6 +74,12 @@ public:
     void ChooseSongFolder();
     void ScanSongFolder(const QString& folder, FoundName& name);
     std::string SongPath(int index) const;
+    // Folders and songs named from outside the window (the command line, a
+    // drop, the desktop's media controls), in the order named: each folder
+    // not yet listed from itself is listed as the folder menu lists one,
+    // key 路径 then names the last folder, and the first song named is
+    // selected and played as the play button plays it.
+    void OpenSongTargets(const std::vector<SongTarget>& targets);
 
     // Playback and play modes.
     void PlayCurrentSong();
@@ -120,6 +127,8 @@ private:
     // Opens and names the selected item, the common step of next, previous
     // and the list modes' wrap.
     void openSelected();
+    // The index of the first item listed as target's song, -1 for none.
+    int listedSong(const SongTarget& target) const;
 
     PlayerControls m_c;
     PlayerServices m_services;

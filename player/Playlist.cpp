@@ -6,6 +6,9 @@
 #include "platform/toolkit/controls/MainWindow.h"
 
 #include <QFile>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,14 +25,19 @@ void appendFoundSongs(ListBox* list, FileSearch& search, const QByteArray& folde
     search.Close();
 }
 
+// The whole scan of one folder, given as its path's bytes.
+void scanFolder(ListBox* list, const QByteArray& folder, FoundName& name)
+{
+    FileSearch search;
+    name = search.FindFirst(folder, kSongSuffix);
+    appendFoundSongs(list, search, folder, name);
+}
+
 } // namespace
 
 void Player::ScanSongFolder(const QString& folder, FoundName& name)
 {
-    const QByteArray folderBytes = QFile::encodeName(folder);
-    FileSearch search;
-    name = search.FindFirst(folderBytes, kSongSuffix);
-    appendFoundSongs(m_c.列表框1, search, folderBytes, name);
+    scanFolder(m_c.列表框1, QFile::encodeName(folder), name);
 }
 
 void Player::ChooseSongFolder()
@@ -57,4 +65,44 @@ std::string Player::SongPath(int index) const
         return (QFile::encodeName(SongFolder) + '/').toStdString();
     const SongItem item = data.value<SongItem>();
     return (item.folder + '/' + item.name).toStdString();
+}
+
+int Player::listedSong(const SongTarget& target) const
+{
+    for (int i = 0; i < m_c.列表框1->GetListItemCount(); ++i) {
+        const SongItem item = m_c.列表框1->GetListItemData(i).value<SongItem>();
+        if (item.name == target.name && item.folder == target.folder)
+            return i;
+    }
+    return -1;
+}
+
+void Player::OpenSongTargets(const std::vector<SongTarget>& targets)
+{
+    if (targets.empty())
+        return;
+    QSet<QByteArray> listed;
+    for (int i = 0; i < m_c.列表框1->GetListItemCount(); ++i)
+        listed.insert(m_c.列表框1->GetListItemData(i).value<SongItem>().folder);
+    const auto song = std::find_if(targets.begin(), targets.end(), [](const SongTarget& t) { return !t.name.isEmpty(); });
+
+    for (auto target = targets.begin(); target != targets.end(); ++target) {
+        // A song put in its folder after the folder was listed lists the
+        // folder again, so that it can be played.
+        if (listed.contains(target->folder) && !(target == song && listedSong(*song) < 0))
+            continue;
+        FoundName name;
+        scanFolder(m_c.列表框1, target->folder, name);
+        listed.insert(target->folder);
+    }
+    WriteIniItem(iniFile(), kIniSection, kIniKeyFolder, QFile::decodeName(targets.back().folder));
+
+    if (song == targets.end())
+        return;
+    const int index = listedSong(*song);
+    // Gone between the look and the scan: nothing to play.
+    if (index < 0)
+        return;
+    m_c.列表框1->setSelection(index);
+    PlayCurrentSong();
 }

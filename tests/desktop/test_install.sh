@@ -2,7 +2,8 @@
 # What `cmake --install` puts in place, in a prefix of the test's own: the
 # program, a desktop entry and AppStream metadata that the desktop's own
 # validators accept, and the program icon's five images in the hicolor
-# theme; then the player started the way a desktop starts it from its entry.
+# theme; then the player started the way a desktop starts it from its entry,
+# and as a file manager opens an .mp3 file with it.
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 
@@ -39,8 +40,11 @@ expect_key Name 青柚MP3播放器
 expect_key Comment 免费版
 expect_key Icon "$id"
 expect_key Categories "AudioVideo;Audio;Player;"
-expect_key Exec qingyou-player
-pass "the desktop entry is valid: name, comment, icon, categories, Exec without arguments"
+expect_key Exec "qingyou-player %U"
+for type in audio/mpeg audio/mp3 audio/x-mp3 audio/x-mpeg audio/mpeg3; do
+  grep -q "^MimeType=\(.*;\)\?$type;" "$entry" || fail "the desktop entry's MimeType does not name $type: $(value MimeType)"
+done
+pass "the desktop entry is valid: name, comment, icon, categories, Exec taking URIs, the MP3 types"
 
 info=$prefix/share/metainfo/$id.metainfo.xml
 [ -f "$info" ] || fail "no AppStream metadata at share/metainfo/$id.metainfo.xml"
@@ -68,7 +72,8 @@ pass "the five sizes of the program icon are in the hicolor theme"
 # Started as a desktop starts the entry: its Exec line, found on PATH.
 dir=$work/home-run
 mkdir -p "$dir"
-(cd "$dir" && PATH="$prefix/bin:$PATH" exec $(value Exec)) >"$work/run.log" 2>&1 &
+# With no file to open a launcher drops the %U.
+(cd "$dir" && PATH="$prefix/bin:$PATH" exec $(value Exec | sed 's/ %U$//')) >"$work/run.log" 2>&1 &
 run_pid=$!
 started+=("$run_pid")
 wid=$(find_window '^欢迎使用青柚MP3播放器$') || fail "the installed player showed no window: $(cat "$work/run.log")"
@@ -81,3 +86,28 @@ give_focus "$wid"
 xdotool key Escape
 wait_exit "$run_pid" "the installed player on Esc"
 pass "and ends with code 0"
+
+# Open With: the desktop's MIME database (GIO's, as GNOME's and other file
+# managers read it) finds the installed entry for audio/mpeg; made the
+# default, it opens a song as a double click in a file manager does.
+if command -v gio >/dev/null && command -v playerctl >/dev/null; then
+  # GIO hides an entry whose program is not on PATH, and finds entries by
+  # type in the cache that installing a package (dpkg's trigger) updates.
+  export XDG_DATA_DIRS="$prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" PATH="$prefix/bin:$PATH"
+  update-desktop-database "$prefix/share/applications" || fail "update-desktop-database failed"
+  gio mime audio/mpeg 2>&1 | grep -qx "[[:space:]]*$id.desktop" || fail "gio mime audio/mpeg does not list $id.desktop: $(gio mime audio/mpeg 2>&1)"
+  gio mime audio/mpeg "$id.desktop" >/dev/null 2>&1 || fail "gio cannot make $id.desktop the default for audio/mpeg"
+  gio mime audio/mpeg 2>&1 | grep -q "^Default application for .audio/mpeg.: $id.desktop$" ||
+    fail "$id.desktop is not the default: $(gio mime audio/mpeg 2>&1)"
+  mkdir -p "$work/下载 音乐"
+  cp "$QY_TEST_DATA/song2.mp3" "$work/下载 音乐/双击.mp3"
+  gio open "$work/下载 音乐/双击.mp3" >"$work/open.log" 2>&1 || fail "gio open: $(cat "$work/open.log")"
+  expect 双击.mp3 playerctl -p qingyou_player metadata --format '{{xesam:title}}'
+  expect Playing playerctl -p qingyou_player status
+  pass "gio mime lists the entry for audio/mpeg; as the default it opens a song, which plays"
+  playerctl -p qingyou_player stop >/dev/null 2>&1
+  dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.qingyou_player /org/mpris/MediaPlayer2 \
+    org.mpris.MediaPlayer2.Quit >/dev/null 2>&1
+else
+  echo "gio or playerctl is not installed: Open With is not tried"
+fi

@@ -50,6 +50,11 @@ public:
     void setVolume(int level) override { log << QStringLiteral("setVolume %1").arg(level); }
     void setLoop(Loop loop) override { log << QStringLiteral("setLoop %1").arg(int(loop)); }
     void raise() override { log << QStringLiteral("raise"); }
+    QString openUri(const QString& uri) override
+    {
+        log << QStringLiteral("openUri ") + uri;
+        return uri.startsWith(QStringLiteral("file:")) ? QString() : QStringLiteral("'%1' is refused").arg(uri);
+    }
     void quit() override { log << QStringLiteral("quit"); }
 };
 
@@ -205,8 +210,10 @@ TEST_F(MprisServiceTest, RootInterfaceDescribesThePlayer)
     EXPECT_TRUE(all.value(QStringLiteral("CanQuit")).toBool());
     EXPECT_TRUE(all.value(QStringLiteral("CanRaise")).toBool());
     EXPECT_FALSE(all.value(QStringLiteral("HasTrackList")).toBool());
-    EXPECT_TRUE(all.contains(QStringLiteral("SupportedUriSchemes")));
-    EXPECT_TRUE(all.contains(QStringLiteral("SupportedMimeTypes")));
+    EXPECT_EQ(all.value(QStringLiteral("SupportedUriSchemes")).toStringList(), QStringList{QStringLiteral("file")});
+    const QStringList types = all.value(QStringLiteral("SupportedMimeTypes")).toStringList();
+    for (const char* type : {"audio/mpeg", "audio/mp3", "audio/x-mp3", "audio/x-mpeg"})
+        EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
 
     const QDBusMessage xml = call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     const QString text = xml.arguments().value(0).toString();
@@ -229,8 +236,14 @@ TEST_F(MprisServiceTest, EachMethodReachesItsCommand)
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString();
         EXPECT_EQ(m_target.log, QStringList{command}) << member.toStdString();
     }
-    const QDBusMessage open = call(Player, QStringLiteral("OpenUri"), {QStringLiteral("file:///x.mp3")});
-    EXPECT_EQ(open.type(), QDBusMessage::ErrorMessage);
+    m_target.log.clear();
+    EXPECT_EQ(call(Player, QStringLiteral("OpenUri"), {QStringLiteral("file:///x.mp3")}).type(),
+              QDBusMessage::ReplyMessage);
+    const QDBusMessage refused = call(Player, QStringLiteral("OpenUri"), {QStringLiteral("sftp://h/x.mp3")});
+    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(refused.errorMessage(), QStringLiteral("'sftp://h/x.mp3' is refused"));
+    EXPECT_EQ(call(Player, QStringLiteral("OpenUri"), {7}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(m_target.log, QStringList({QStringLiteral("openUri file:///x.mp3"), QStringLiteral("openUri sftp://h/x.mp3")}));
     m_target.log.clear();
     EXPECT_EQ(call(Player, QStringLiteral("Next"), {1}).type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(call(Root, QStringLiteral("Next")).type(), QDBusMessage::ErrorMessage);

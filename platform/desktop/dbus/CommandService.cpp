@@ -2,7 +2,12 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,39 +24,45 @@ void run(const std::function<void()>& handler)
 
 } // namespace
 
-CommandService::CommandService(Handlers handlers, QObject* parent)
-    : QObject(parent), m_handlers(std::move(handlers)), m_bus(QString())
+CommandService::CommandService(QObject* parent) : QObject(parent), m_bus(QString())
 {
+    qDBusRegisterMetaType<QByteArrayList>();
 }
 
 CommandService::~CommandService()
 {
-    if (!m_started)
-        return;
-    m_bus.unregisterObject(ObjectPath);
-    m_bus.unregisterService(ServiceName);
+    if (m_serving)
+        m_bus.unregisterObject(ObjectPath);
+    if (m_claimed)
+        m_bus.unregisterService(ServiceName);
 }
 
-bool CommandService::start(QDBusConnection bus)
+CommandService::Claim CommandService::claim(QDBusConnection bus)
 {
-    if (m_started || !bus.isConnected())
-        return false;
-    // Not queued for the name: a second player leaves the commands to the
-    // first, which the command line would reach anyway.
-    QDBusConnectionInterface* names = bus.interface();
+    if (m_claimed)
+        return Claim::Taken;
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
     if (!names)
-        return false;
+        return Claim::NoBus;
+    // Not queued for the name: a second player hands its work to the first.
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = names->registerService(
         ServiceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
-        return false;
-    if (!bus.registerObject(ObjectPath, this, QDBusConnection::ExportScriptableSlots)) {
-        bus.unregisterService(ServiceName);
-        return false;
-    }
+    if (!reply.isValid())
+        return Claim::NoBus;
+    if (reply.value() != QDBusConnectionInterface::ServiceRegistered)
+        return Claim::HeldByAnother;
     m_bus = bus;
-    m_started = true;
-    return true;
+    m_claimed = true;
+    return Claim::Taken;
+}
+
+bool CommandService::serve(Handlers handlers)
+{
+    if (!m_claimed || m_serving)
+        return false;
+    m_handlers = std::move(handlers);
+    m_serving = m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportScriptableSlots);
+    return m_serving;
 }
 
 void CommandService::ToggleWindow()
@@ -74,14 +85,37 @@ void CommandService::PlayPause()
     run(m_handlers.playPause);
 }
 
-CommandOutcome SendPlayerCommand(const QString& method, QString* error, QDBusConnection bus)
+void CommandService::Open(const QByteArrayList& paths, const QString& activationToken)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths, activationToken] {
+            if (m_handlers.open)
+                m_handlers.open(paths, activationToken);
+        },
+        Qt::QueuedConnection);
+}
+
+CommandOutcome SendPlayerCommand(const QString& method, QString* error, QDBusConnection bus,
+                                 const QVariantList& arguments)
 {
     if (!bus.isConnected())
         return CommandOutcome::NoPlayer;
+    qDBusRegisterMetaType<QByteArrayList>();
     QDBusMessage call = QDBusMessage::createMethodCall(ServiceName, ObjectPath, Interface, method);
+    call.setArguments(arguments);
     // A player is never started by the bus for a command.
     call.setAutoStartService(false);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
+    const QDeadlineTimer deadline(CallTimeoutMs);
+    QDBusMessage reply;
+    for (;;) {
+        reply = bus.call(call, QDBus::Block, int(std::max<qint64>(deadline.remainingTime(), 1)));
+        // A player that has just taken the name offers its commands once
+        // its window is built, a moment later.
+        if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownObject") || deadline.hasExpired())
+            break;
+        QThread::msleep(50);
+    }
     if (reply.type() == QDBusMessage::ReplyMessage)
         return CommandOutcome::Done;
     const QString name = reply.errorName();

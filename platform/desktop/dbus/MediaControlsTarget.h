@@ -77,6 +77,9 @@ public:
     virtual void setLoop(Loop loop) = 0;
     // Shows the window when it is hidden and brings it to the front.
     virtual void raise() = 0;
+    // Opens a file:// URI of an .mp3 file or a folder as the command line
+    // opens a path. Empty when it was taken; else why not, one line.
+    virtual QString openUri(const QString& uri) = 0;
     // Ends the player as its exit button does.
     virtual void quit() = 0;
 };

@@ -17,6 +17,14 @@ const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString NoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 
+// The MP3 types and the aliases file managers use, as the desktop entry
+// names them.
+const QStringList SongMimeTypes = {
+    QStringLiteral("audio/mpeg"),  QStringLiteral("audio/mp3"),    QStringLiteral("audio/x-mp3"),
+    QStringLiteral("audio/x-mpeg"), QStringLiteral("audio/x-mpg"),  QStringLiteral("audio/mpeg3"),
+    QStringLiteral("audio/x-mpeg-3"), QStringLiteral("audio/mpg"),
+};
+
 // A jump of the position by more than this against the time that passed
 // since the last poll is a seek the desktop is told of.
 constexpr qint64 SeekToleranceMs = 1500;
@@ -251,8 +259,17 @@ bool MprisService::callMethod(const QDBusMessage& message, const QDBusConnection
         return true;
     }
     if (member == QLatin1String("OpenUri")) {
-        connection.send(message.createErrorReply(QDBusError::NotSupported,
-                                                 QStringLiteral("The player plays only the songs of its list")));
+        if (args.size() != 1 || args[0].typeId() != QMetaType::QString) {
+            badArgs();
+            return true;
+        }
+        const QString problem = m_target.openUri(args[0].toString());
+        if (!problem.isEmpty()) {
+            connection.send(message.createErrorReply(QDBusError::InvalidArgs, problem));
+            return true;
+        }
+        reply();
+        notifyChanged();
         return true;
     }
     if (member == QLatin1String("Seek")) {
@@ -359,9 +376,8 @@ QVariantMap MprisService::properties(const QString& interface, const MediaContro
             {QStringLiteral("HasTrackList"), false},
             {QStringLiteral("Identity"), m_identity},
             {QStringLiteral("DesktopEntry"), m_desktopEntry},
-            // OpenUri is not offered: the player plays the songs of its list.
-            {QStringLiteral("SupportedUriSchemes"), QStringList()},
-            {QStringLiteral("SupportedMimeTypes"), QStringList()},
+            {QStringLiteral("SupportedUriSchemes"), QStringList{QStringLiteral("file")}},
+            {QStringLiteral("SupportedMimeTypes"), SongMimeTypes},
         };
     }
     return {

@@ -2,12 +2,16 @@
 
 #include "platform/toolkit/TrayIcon.h"
 
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), m_client(new QWidget(this)), m_tray(new TrayIcon(this))
@@ -24,6 +28,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(esc, &QShortcut::activated, this, &QWidget::close);
 
     connect(m_tray, &TrayIcon::trayIconEvent, this, &MainWindow::trayIconEvent);
+    setAcceptDrops(true);
 }
 
 MainWindow::~MainWindow()
@@ -136,6 +141,59 @@ void MainWindow::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
         emit moved();
+}
+
+namespace {
+
+// The URIs of a text/uri-list: one a line, lines ended by CR LF (or a bare
+// LF, as some programs write them), '#' starting a comment line.
+QByteArrayList droppedUris(const QMimeData* data)
+{
+    QByteArrayList uris;
+    if (!data)
+        return uris;
+    for (QByteArray line : data->data(QStringLiteral("text/uri-list")).split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty() && !line.startsWith('#'))
+            uris.append(line);
+    }
+    return uris;
+}
+
+bool holdsFiles(const QMimeData* data)
+{
+    const QByteArrayList uris = droppedUris(data);
+    return std::any_of(uris.cbegin(), uris.cend(),
+                       [](const QByteArray& uri) { return uri.toLower().startsWith("file:"); });
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (holdsFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (!holdsFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Taken once the drop is over, so the program the files came from is
+    // not kept waiting while a large folder is listed.
+    QMetaObject::invokeMethod(
+        this, [this, uris = droppedUris(event->mimeData())] { emit urisDropped(uris); }, Qt::QueuedConnection);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QMainWindow>
 
 class TrayIcon;
@@ -8,6 +9,11 @@ class TrayIcon;
 // area that holds the controls, and a notification-area icon. It raises
 // created (once, by the builder), moved (every move, minimising included),
 // sizeChanged and trayIconEvent [operation].
+//
+// Files and folders dragged from a file manager (a text/uri-list with at
+// least one file: URI) may be dropped on it and come out as urisDropped,
+// each URI's bytes as the list gives them, right after the drop; any other
+// drag is refused.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -44,12 +50,16 @@ signals:
     void moved();
     void sizeChanged();
     void trayIconEvent(int operation);
+    void urisDropped(const QByteArrayList& uris);
 
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void fitToFrame();
