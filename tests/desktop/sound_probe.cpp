@@ -40,6 +40,7 @@
 // recording that lost its server goes on in a new segment with a base of its
 // own.
 #include <pulse/error.h>
+#include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -105,6 +106,99 @@ struct ChunkHeader {
     uint64_t endIndex;  // samples of the segment up to the end of this chunk
 };
 
+// One connection's recording: a record stream that never follows the
+// default source elsewhere (a desktop's sound settings move every stream
+// that allows it), cut into fragments of the asked size as they arrive.
+class LiveRecording {
+public:
+    LiveRecording(const char* source, unsigned fragment)
+        : m_source(source && std::strcmp(source, "@DEFAULT_MONITOR@") != 0 ? source : nullptr), m_fragment(fragment)
+    {
+        m_loop = pa_mainloop_new();
+        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "sound_probe");
+        pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    }
+    ~LiveRecording()
+    {
+        if (m_stream) {
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        pa_mainloop_free(m_loop);
+    }
+
+    // Runs the loop a while; false once the connection or the stream failed.
+    bool step(std::vector<float>& pending)
+    {
+        if (pa_mainloop_iterate(m_loop, 0, nullptr) < 0)
+            return false;
+        const pa_context_state_t state = pa_context_get_state(m_context);
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+            return false;
+        if (state == PA_CONTEXT_READY && !m_source && m_named.empty() && !m_asked) {
+            // No source named: the default sink's monitor, by its name.
+            m_asked = true;
+            pa_operation_unref(pa_context_get_server_info(m_context, &LiveRecording::onServerInfo, this));
+        }
+        if (state == PA_CONTEXT_READY && !m_stream && (m_source || !m_named.empty()) && !connectStream())
+            return false;
+        if (m_stream) {
+            const pa_stream_state_t s = pa_stream_get_state(m_stream);
+            if (s == PA_STREAM_FAILED || s == PA_STREAM_TERMINATED) {
+                std::fprintf(stderr, "the record stream of %s failed: %s\n", m_source ? m_source : m_named.c_str(), pa_strerror(pa_context_errno(m_context)));
+                return false;
+            }
+            const void* data = nullptr;
+            size_t bytes = 0;
+            while (s == PA_STREAM_READY && pa_stream_peek(m_stream, &data, &bytes) == 0 && bytes > 0) {
+                const size_t n = bytes / sizeof(float);
+                if (data)
+                    pending.insert(pending.end(), static_cast<const float*>(data), static_cast<const float*>(data) + n);
+                else
+                    pending.insert(pending.end(), n, 0.0f); // a hole: silence
+                pa_stream_drop(m_stream);
+            }
+        }
+        usleep(1000);
+        return true;
+    }
+
+private:
+    bool connectStream()
+    {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
+        m_stream = pa_stream_new(m_context, "monitor", &spec, nullptr);
+        if (!m_stream)
+            return false;
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.fragsize = m_fragment * sizeof(float);
+        // The source is held to, never moved along with the default; without
+        // one named, the default sink's monitor.
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        return pa_stream_connect_record(m_stream, m_source ? m_source : m_named.c_str(), &attr, flags) == 0;
+    }
+
+    static void onServerInfo(pa_context*, const pa_server_info* info, void* self)
+    {
+        auto* recording = static_cast<LiveRecording*>(self);
+        if (info && info->default_sink_name)
+            recording->m_named = std::string(info->default_sink_name) + ".monitor";
+        else
+            recording->m_asked = false;
+    }
+
+    const char* m_source;
+    std::string m_named;
+    bool m_asked = false;
+    unsigned m_fragment;
+    pa_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+};
+
 int Record(const char* file, const char* source)
 {
     std::FILE* out = std::fopen(file, "wb");
@@ -114,7 +208,6 @@ int Record(const char* file, const char* source)
     }
     std::signal(SIGTERM, OnStop);
     std::signal(SIGINT, OnStop);
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
     // The fragment asked for is also the latency the monitor asks of the
     // sink: 5 ms keeps what the monitor gets within a few ms of what the
     // sink plays. QY_LISTEN_FRAGMENT_MS asks for more, to see what a sink
@@ -122,40 +215,40 @@ int Record(const char* file, const char* source)
     unsigned fragment = kFragment;
     if (const char* ms = std::getenv("QY_LISTEN_FRAGMENT_MS"); ms && std::atoi(ms) > 0)
         fragment = unsigned(std::atoi(ms)) * (kRate / 1000);
-    pa_buffer_attr attr{};
-    attr.maxlength = uint32_t(-1);
-    attr.fragsize = fragment * sizeof(float);
-    std::vector<float> samples(fragment);
     uint32_t segment = 0;
     bool said = false;
     while (!g_stop) {
-        int error = 0;
-        pa_simple* in = pa_simple_new(nullptr, "sound_probe", PA_STREAM_RECORD, source, "monitor", &spec,
-                                      nullptr, &attr, &error);
-        if (!in) {
-            usleep(20000);
-            continue;
-        }
+        LiveRecording recording(source, fragment);
+        std::vector<float> pending;
         uint64_t index = 0;
-        while (!g_stop) {
-            if (pa_simple_read(in, samples.data(), samples.size() * sizeof(float), &error) < 0) {
-                std::fprintf(stderr, "recording lost: %s\n", pa_strerror(error));
-                break;
-            }
+        bool any = false;
+        while (!g_stop && recording.step(pending)) {
+            size_t used = 0;
             const double arrived = Now();
-            index += fragment;
-            const ChunkHeader header{arrived, segment, fragment, index};
-            std::fwrite(&header, sizeof header, 1, out);
-            std::fwrite(samples.data(), sizeof(float), samples.size(), out);
-            std::fflush(out);
-            if (!said) {
-                std::printf("ready\n");
-                std::fflush(stdout);
-                said = true;
+            while (pending.size() - used >= fragment) {
+                index += fragment;
+                const ChunkHeader header{arrived, segment, fragment, index};
+                std::fwrite(&header, sizeof header, 1, out);
+                std::fwrite(pending.data() + used, sizeof(float), fragment, out);
+                used += fragment;
+                any = true;
+            }
+            if (used) {
+                pending.erase(pending.begin(), pending.begin() + long(used));
+                std::fflush(out);
+                if (!said) {
+                    std::printf("ready\n");
+                    std::fflush(stdout);
+                    said = true;
+                }
             }
         }
-        pa_simple_free(in);
-        ++segment;
+        if (!g_stop) {
+            std::fprintf(stderr, "recording lost\n");
+            usleep(20000);
+        }
+        if (any)
+            ++segment;
     }
     std::fclose(out);
     return 0;

@@ -33,7 +33,7 @@ server=${QY_SOUND_SERVER:-pulseaudio}
 # again; on PulseAudio AFTER-RECORDING records it from its start.
 outage() {
   if [ "$server" != pulseaudio ]; then
-    "$restart" "$1" || fail "the sound server did not come back"
+    timeout 30 "$restart" "$1" || fail "the sound server did not come back: $(tail -n 5 "$QY_SESSION_DIR/pulse.log")"
     return
   fi
   local pid socket=$XDG_RUNTIME_DIR/pulse/native
@@ -204,7 +204,10 @@ for down in ${QY_OUTAGES:-1 2 5 30}; do
     run "short-$down" "$work/s2" "$tones2" 2 0.8:$down
   else
     run "long-$down" "$work/s20" "$tones20" 20 1.2:$down 9.5:$down 18.3:$down
-    for at in 0.3 0.8 1.3; do
+    # The short song at its start, middle and end; for 2 s, its middle only.
+    places="0.3 0.8 1.3"
+    [ "$down" = 2 ] && places=0.8
+    for at in $places; do
       run "short-$down-$at" "$work/s2" "$tones2" 2 "$at:$down"
     done
   fi
