@@ -179,7 +179,6 @@ void PulseOutput::withFeedLocked(const std::function<void()>& change, bool flush
         m_lastUnheard = 0;
         m_writtenAtRead = 0;
         m_lastUnheardAt = pa_rtclock_now();
-        ++m_generation;
         m_heardBy = 0;
     }
     m_more = true;
@@ -207,8 +206,20 @@ bool PulseOutput::allHeard()
     if (unheard >= 0 && unheard <= slackFrames())
         return true;
     // A sink that renders far ahead reports that much latency even after
-    // the stream ran dry; the drain's answer and the latency the sink had
-    // then tell when the last frame sounds.
+    // the stream ran dry. Then the server's timing, taken after the last
+    // write, says when its queue for the stream was empty and how much the
+    // sink still held: the last frame sounds once that much has passed.
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (timing && !timing->write_index_corrupt && !timing->read_index_corrupt) {
+        const pa_usec_t now = pa_rtclock_now();
+        const pa_usec_t age = pa_timeval_age(&timing->timestamp);
+        const int64_t queued = (timing->write_index - timing->read_index) / 4;
+        if (age < now - m_lastWriteAt && queued <= slackFrames()) {
+            const pa_usec_t heardBy = now - age + timing->sink_usec + timing->transport_usec;
+            if (m_heardBy == 0 || heardBy < m_heardBy)
+                m_heardBy = heardBy;
+        }
+    }
     return m_heardBy != 0 && pa_rtclock_now() >= m_heardBy;
 }
 
@@ -274,7 +285,6 @@ void PulseOutput::makeStream()
     m_written = 0;
     m_lastUnheard = 0;
     m_writtenAtRead = 0;
-    ++m_generation;
     m_heardBy = 0;
 }
 
@@ -402,7 +412,7 @@ void PulseOutput::writeWhatFits()
         }
         pa_stream_write(m_stream, data, frames * 4, nullptr, 0, PA_SEEK_RELATIVE);
         m_written += static_cast<int64_t>(frames);
-        ++m_generation;
+        m_lastWriteAt = pa_rtclock_now();
         m_heardBy = 0;
         writable -= frames * 4;
         if (!more || frames * 4 < bytes)
@@ -410,11 +420,7 @@ void PulseOutput::writeWhatFits()
     }
     if (!more && m_more) {
         // The last frames may be fewer than the prebuffer: play them anyway.
-        // The server says when it has taken them all (the drain), and its
-        // sink's latency then says when they are heard.
         forget(pa_stream_trigger(m_stream, nullptr, nullptr));
-        m_drainAsked = ++m_generation;
-        forget(pa_stream_drain(m_stream, &PulseOutput::onDrained, this));
     }
     m_more = more;
     // A fresh reading after every write keeps what a loss gives back exact.
@@ -595,19 +601,6 @@ void PulseOutput::onStreamRetry(pa_mainloop_api* api, pa_time_event* event, cons
     output->m_streamRetry = nullptr;
     if (!output->m_stream && output->m_contextReady && output->m_wantedRate != 0)
         output->makeStream();
-}
-
-// The server has taken everything written: it is heard once the sink has
-// played what it held then. A drain answered after newer writes, a flush
-// or another stream speaks of frames that are no longer the last.
-void PulseOutput::onDrained(pa_stream* stream, int success, void* self)
-{
-    auto* output = static_cast<PulseOutput*>(self);
-    if (!success || stream != output->m_stream || output->m_drainAsked != output->m_generation)
-        return;
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-    const pa_usec_t sinkLatency = timing ? timing->sink_usec + timing->transport_usec : 0;
-    output->m_heardBy = std::max<pa_usec_t>(pa_rtclock_now() + sinkLatency, 1);
 }
 
 void PulseOutput::onOperationDone(pa_stream*, int, void* self)

@@ -62,7 +62,6 @@ private:
     static void onReconnect(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onTimingTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onTimingAnswer(pa_stream* stream, int success, void* self);
-    static void onDrained(pa_stream* stream, int success, void* self);
     static void onOperationDone(pa_stream* stream, int success, void* self);
     static void onWaitTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onIdleClose(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
@@ -95,11 +94,10 @@ private:
     int m_streamLeft = -1;
     int m_streamRight = -1;
     bool m_waitTimedOut = false;
-    // Counts writes, flushes and new streams, so that a drain's answer is
-    // taken only if nothing was written since it was asked.
-    uint64_t m_generation = 0;
-    uint64_t m_drainAsked = 0;
-    pa_usec_t m_heardBy = 0;       // when the last frame sounds, once the drain was answered; 0 before
+    pa_usec_t m_lastWriteAt = 0;   // when frames were last written
+    // When the last frame written sounds, by the first timing taken after
+    // that write that found the server's queue empty; 0 before.
+    pa_usec_t m_heardBy = 0;
     pa_time_event* m_retryWrite = nullptr;
     pa_time_event* m_streamRetry = nullptr;
     pa_time_event* m_timingTick = nullptr;

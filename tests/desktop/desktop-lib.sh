@@ -387,7 +387,9 @@ place_songs() {
 # its parts FIRST to LAST), prints "LABEL TIME SONG MS BEFORE": MS from the
 # press to the first 25 ms window in which such a part sounds ("-" when none
 # does within 2 s or before the next press), BEFORE the place (song.part)
-# loudest over the 100 ms before the press, or "silent". Needs place_songs.
+# loudest over the 100 ms that end 30 ms before the press, or "silent" (the
+# stamp of a click comes a round trip after the X server took it, and a
+# player quick to answer may sound within that). Needs place_songs.
 starts_heard() {
   "$sound_probe" windows "$1" "$tones" >"$1.windows" || fail "cannot read the recording $1"
   awk -v n="$per_song" '
@@ -399,7 +401,7 @@ starts_heard() {
         if (until > at[k] + 2) until = at[k] + 2
         ms = "-"; delete loud
         for (i = 1; i <= w; i++) {
-          if (start[i] >= at[k] - 0.1 && start[i] + 0.025 <= at[k] && top[i] >= 0) loud[top[i]]++
+          if (start[i] >= at[k] - 0.13 && start[i] + 0.025 <= at[k] - 0.03 && top[i] >= 0) loud[top[i]]++
           if (start[i] + 0.025 <= at[k] || start[i] >= until || ms != "-") continue
           m = split(list[i], t, " ")
           for (j = 1; j <= m; j++)

@@ -5,6 +5,7 @@
 //
 //   open PATH      Open; prints "T open 1" or "T open 0"
 //   play MS        Play(MS), MS -1 for where the song stands
+//   resume         Play from the position, as 继续 does
 //   pause          TogglePause
 //   volume L R     SetVolume(L, R)
 //   position       prints "T position MS LENGTH"
@@ -85,6 +86,9 @@ int main(int argc, char** argv)
                 words >> ms;
                 ended = false;
                 say(std::string("play ") + (engine->Play(ms) ? "1" : "0"));
+            } else if (command == "resume") {
+                ended = false;
+                say(std::string("resume ") + (engine->Play(engine->GetPosition()) ? "1" : "0"));
             } else if (command == "pause") {
                 say(std::string("pause ") + (engine->TogglePause() ? "1" : "0"));
             } else if (command == "volume") {

@@ -33,7 +33,10 @@ server=${QY_SOUND_SERVER:-pulseaudio}
 # again; on PulseAudio AFTER-RECORDING records it from its start.
 outage() {
   if [ "$server" != pulseaudio ]; then
-    timeout 30 "$restart" "$1" || fail "the sound server did not come back: $(tail -n 5 "$QY_SESSION_DIR/pulse.log")"
+    # PipeWire's session manager now and then does not link the new
+    # server's nodes; the server is started once more then.
+    timeout 30 "$restart" "$1" || timeout 30 "$restart" 0 ||
+      fail "the sound server did not come back: $(tail -n 5 "$QY_SESSION_DIR/pulse.log")"
     return
   fi
   local pid socket=$XDG_RUNTIME_DIR/pulse/native

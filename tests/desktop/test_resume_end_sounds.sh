@@ -56,7 +56,7 @@ read -r pause_median pause_worst < <(paste -d' ' "$pauses" "$presses" | awk '
   NR == FNR { if (NF > 2) at[++w] = $1; next }
   {
     last = $2
-    for (i = 1; i <= w; i++) if (at[i] + 0.025 > $2 && at[i] + 0.025 <= $4) last = at[i] + 0.025
+    for (i = 1; i <= w; i++) if (at[i] + 0.025 > $2 && at[i] + 0.025 <= $4 - 0.03) last = at[i] + 0.025
     d[++q] = int((last - $2) * 1000 + 0.5)
   }
   END {
