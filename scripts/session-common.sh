@@ -31,7 +31,38 @@ session_begin() {
   mkdir -p "$XDG_CONFIG_HOME"
 }
 
-# session_bus [isolated]: a private D-Bus session bus in DBUS_SESSION_BUS_ADDRESS.
+# session_start PART START-FUNCTION [ARGS...]: starts a part of the session
+# with its function, which returns 0 once the part answers. A busy machine
+# can keep a server from answering in time, so a part that does not is
+# stopped and started afresh, on a new display or socket, up to three
+# times. If it still does not, the session ends as a failure with the logs
+# of its parts: with its tools installed, a part that cannot start is a
+# fault to see, not a test to skip.
+session_start() {
+  local part=$1 try first i log
+  shift
+  for try in 1 2 3; do
+    first=${#pids[@]}
+    "$@" && return 0
+    echo "$part did not start (try $try of 3)" >&2
+    # What this try started, the sound server's pid file included.
+    [ -s "$work/pulse.pid" ] && pids+=("$(cat "$work/pulse.pid")") && rm -f "$work/pulse.pid"
+    for ((i = ${#pids[@]} - 1; i >= first; i--)); do
+      kill "${pids[i]}" 2>/dev/null
+      wait "${pids[i]}" 2>/dev/null
+      unset "pids[i]"
+    done
+    pids=("${pids[@]}")
+  done
+  echo "FAIL: $part did not start in 3 tries"
+  for log in "$work"/*.log; do
+    [ -f "$log" ] && { echo "--- ${log##*/}"; tail -n 30 "$log"; }
+  done
+  exit 1
+}
+
+# session_bus [isolated]: a private D-Bus session bus in DBUS_SESSION_BUS_ADDRESS;
+# false when it does not answer.
 # "isolated": a bus that starts no services of this system on demand, so
 # only what the test starts answers on it.
 session_bus() {
@@ -54,10 +85,14 @@ CONF
   else
     config+=(--address="unix:path=$XDG_RUNTIME_DIR/bus")
   fi
-  dbus-daemon "${config[@]}" --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
+  # A socket left by a try that did not answer is taken away first.
+  rm -f "$XDG_RUNTIME_DIR/bus" "$work/bus"
+  dbus-daemon "${config[@]}" --nofork --print-address=3 3>"$work/bus" >>"$work/dbus.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+  [ -n "$DBUS_SESSION_BUS_ADDRESS" ] &&
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetId >/dev/null 2>&1
 }
 
 # session_sound: a PulseAudio server with a null sink, qy_sink, as default.
