@@ -5,8 +5,9 @@
 
 pids=()
 session_cleanup() {
-  # The sound server's pid is read from its file: a test may have restarted it.
-  [ -s "$work/pulse.pid" ] && pids+=("$(cat "$work/pulse.pid")")
+  # The sound server's pids are read from their file, one a line in the
+  # order they were started: a test may have restarted the server.
+  [ -s "$work/pulse.pid" ] && mapfile -t -O "${#pids[@]}" pids <"$work/pulse.pid"
   for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   # Give each a moment to end by itself before it is killed.
   for _ in $(seq 20); do
@@ -95,19 +96,53 @@ CONF
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetId >/dev/null 2>&1
 }
 
-# session_sound: a PulseAudio server with a null sink, qy_sink, as default.
-# It is started by a script of the session's own, which a test may run again
+# session_sound: a sound server with a null sink, qy_sink, as default,
+# answering the PulseAudio protocol on $XDG_RUNTIME_DIR/pulse/native.
+# QY_SOUND_SERVER picks it: pulseaudio (the default) or pipewire (pipewire,
+# wireplumber and pipewire-pulse, as Debian's GNOME desktop runs them). It is
+# started by a script of the session's own, which a test may run again
 # through $QY_SESSION_DIR/pulse-restart [SECONDS-DOWN]: that stops the server
-# by its pid, waits, starts it the same way and waits until it answers. The
-# server's pid is kept in pulse.pid.
+# by its pids, waits, starts it the same way and waits until it answers with
+# qy_sink as its default sink. The server's pids are kept in pulse.pid, one a
+# line in the order they were started; its output goes to pulse.log.
 session_sound() {
+  local server=${QY_SOUND_SERVER:-pulseaudio} tool tools
+  case $server in
+    pulseaudio) tools=(pulseaudio pactl) ;;
+    pipewire) tools=(pipewire wireplumber pipewire-pulse pactl) ;;
+    *) echo "QY_SOUND_SERVER is pulseaudio or pipewire, not '$server'"; exit 2 ;;
+  esac
+  for tool in "${tools[@]}"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  mkdir -p "$XDG_RUNTIME_DIR/pulse"
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+  "session_sound_$server"
+  cat >"$work/pulse-restart" <<RESTART
+#!/usr/bin/env bash
+mapfile -t pids <"$work/pulse.pid"
+for ((i=\${#pids[@]}-1; i>=0; i--)); do kill "\${pids[i]}" 2>/dev/null; done
+for _ in \$(seq 100); do
+  alive=0
+  for pid in "\${pids[@]}"; do kill -0 "\$pid" 2>/dev/null && alive=1; done
+  [ "\$alive" = 0 ] && break
+  sleep 0.05
+done
+sleep "\${1:-0}"
+exec "$work/pulse-start"
+RESTART
+  chmod +x "$work/pulse-start" "$work/pulse-restart"
+  "$work/pulse-start" || { echo "the $server sound server did not start:"; tail -n 20 "$work/pulse.log"; return 1; }
+}
+
+# The start script of PulseAudio: its configuration makes the socket and the
+# sink before it takes a client.
+session_sound_pulseaudio() {
   cat >"$work/pulse.pa" <<PA
 load-module module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse/native
 load-module module-null-sink sink_name=qy_sink
 set-default-sink qy_sink
 PA
-  mkdir -p "$XDG_RUNTIME_DIR/pulse"
-  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
   cat >"$work/pulse-start" <<START
 #!/usr/bin/env bash
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F "$work/pulse.pa" >>"$work/pulse.log" 2>&1 &
@@ -115,14 +150,31 @@ echo \$! >"$work/pulse.pid"
 for _ in \$(seq 50); do pactl info >/dev/null 2>&1 && exit 0; sleep 0.1; done
 exit 1
 START
-  cat >"$work/pulse-restart" <<RESTART
+}
+
+# The start script of PipeWire: the daemon, its session manager, then its
+# PulseAudio server. The null sink is loaded by pipewire-pulse itself as it
+# starts (a drop-in of its configuration in the session's own configuration
+# folder), so no client that connects at once finds the server without it;
+# the script makes it with pactl where it is missing all the same.
+session_sound_pipewire() {
+  mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d"
+  cat >"$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d/qy-sink.conf" <<CONF
+pulse.cmd = [
+    { cmd = "load-module" args = "module-null-sink sink_name=qy_sink" flags = [ ] }
+]
+CONF
+  cat >"$work/pulse-start" <<START
 #!/usr/bin/env bash
-pid=\$(cat "$work/pulse.pid")
-kill "\$pid" 2>/dev/null
-for _ in \$(seq 100); do kill -0 "\$pid" 2>/dev/null || break; sleep 0.05; done
-sleep "\${1:-0}"
-exec "$work/pulse-start"
-RESTART
-  chmod +x "$work/pulse-start" "$work/pulse-restart"
-  "$work/pulse-start"
+: >"$work/pulse.pid"
+for daemon in pipewire wireplumber pipewire-pulse; do
+  "\$daemon" >>"$work/pulse.log" 2>&1 &
+  echo \$! >>"$work/pulse.pid"
+done
+for _ in \$(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || exit 1
+pactl list short sinks | awk '{print \$2}' | grep -qx qy_sink ||
+  pactl load-module module-null-sink sink_name=qy_sink >/dev/null || exit 1
+pactl set-default-sink qy_sink
+START
 }

@@ -17,12 +17,16 @@ constexpr pa_usec_t kRequestUsec = 500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kPrebufUsec = 20 * PA_USEC_PER_MSEC;
 // While the feed's song is still decoding after a seek, ask again this soon.
 constexpr int kRetryWriteMs = 5;
-// After an underflow, what is left to hear is at most the sink's latency.
+// What the server still holds once a song counts as heard: a sink's own
+// latency can keep a few ms in hand after the stream has run dry. It is
+// also what a lost or closed stream may have held without anything going
+// back to the song.
 constexpr pa_usec_t kSinkSlackUsec = 50 * PA_USEC_PER_MSEC;
-// The last frame handed out is heard by then, after the buffer ahead of it.
-constexpr pa_usec_t kHeardAtLatestUsec = 1500 * PA_USEC_PER_MSEC;
-// Between attempts to reach a server that went away.
+// Between attempts to reach a server that went away, or to make a stream
+// that the server refused.
 constexpr int kReconnectMs = 100;
+// How long quitting waits for the server to drop what it holds.
+constexpr int kQuitFlushMs = 300;
 // A stream corked this long is closed: even corked, the server and the
 // stream's timing updates keep waking for it.
 constexpr int kIdleCloseMs = 3000;
@@ -100,10 +104,13 @@ PulseOutput::~PulseOutput()
         return;
     {
         Lock lock(m_loop);
+        flushAndWait();
         dropStream();
         dropContext();
         if (m_retryWrite)
             m_api->time_free(m_retryWrite);
+        if (m_streamRetry)
+            m_api->time_free(m_streamRetry);
         if (m_reconnect)
             m_api->time_free(m_reconnect);
         if (m_idleClose)
@@ -126,7 +133,8 @@ bool PulseOutput::start(long rate)
     if (m_stream && m_streamRate != rate)
         dropStream();
     if (!m_stream) {
-        makeStream();
+        if (!m_streamRetry)
+            makeStream();
         return true;
     }
     if (m_idleClose) {
@@ -160,7 +168,12 @@ void PulseOutput::withFeedLocked(const std::function<void()>& change, bool flush
     if (flush && streamReady()) {
         forget(pa_stream_flush(m_stream, nullptr, nullptr));
         forget(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
-        m_underflow = false;
+        m_written = 0;
+        m_lastUnheard = 0;
+        m_writtenAtRead = 0;
+        m_lastUnheardAt = pa_rtclock_now();
+        ++m_generation;
+        m_heardBy = 0;
     }
     m_more = true;
     writeWhatFits();
@@ -172,32 +185,29 @@ int64_t PulseOutput::unheardFrames()
     return queryUnheard();
 }
 
-// An underflow notice can reach this side after the write that ended it,
-// so it counts only once the server says that at most the sink's own
-// latency is left. Should the server never say so, the song counts as
-// heard once it could not possibly still be playing.
+// Only the server's own account says that a song was heard: its stream has
+// taken the last frame and holds no more than a sink's own latency. While
+// no stream plays (the server is gone, or the stream is still being made)
+// nothing can have been heard, however long that lasts.
 bool PulseOutput::allHeard()
 {
     Lock lock(m_loop);
-    if (m_lost)
-        return false;
     if (!m_stream)
-        return true;
-    if (m_more)
+        return m_wantedRate == 0 && !m_lost;
+    if (!streamReady() || m_more)
         return false;
     const int64_t unheard = queryUnheard();
-    if (unheard == 0)
+    if (unheard >= 0 && unheard <= slackFrames())
         return true;
-    if (m_underflow && unheard > 0 && unheard <= static_cast<int64_t>(kSinkSlackUsec * m_streamRate / PA_USEC_PER_SEC))
-        return true;
-    return pa_rtclock_now() - m_lastFrameAt > kBufferUsec + kHeardAtLatestUsec;
+    // A sink that renders far ahead reports that much latency even after
+    // the stream ran dry; the drain's answer and the latency the sink had
+    // then tell when the last frame sounds.
+    return m_heardBy != 0 && pa_rtclock_now() >= m_heardBy;
 }
 
 void PulseOutput::setVolume(int left, int right)
 {
     Lock lock(m_loop);
-    if (left == m_left && right == m_right)
-        return; // the player applies the same volume every second
     m_left = left;
     m_right = right;
     sendVolume();
@@ -237,7 +247,6 @@ void PulseOutput::makeStream()
         return;
     pa_stream_set_state_callback(m_stream, &PulseOutput::onStreamState, this);
     pa_stream_set_write_callback(m_stream, &PulseOutput::onWrite, this);
-    pa_stream_set_underflow_callback(m_stream, &PulseOutput::onUnderflow, this);
     pa_buffer_attr buffer;
     buffer.maxlength = static_cast<uint32_t>(-1);
     buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferUsec, &spec));
@@ -245,6 +254,9 @@ void PulseOutput::makeStream()
     buffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUsec, &spec));
     buffer.fragsize = static_cast<uint32_t>(-1);
     const pa_cvolume volume = volumeOf(m_left, m_right);
+    m_connectLeft = m_left;
+    m_connectRight = m_right;
+    m_streamLeft = m_streamRight = -1;
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
                                                       | PA_STREAM_NOT_MONOTONIC);
     if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, &volume, nullptr) < 0) {
@@ -254,8 +266,11 @@ void PulseOutput::makeStream()
     m_streamRate = m_wantedRate;
     m_corked = false;
     m_more = true;
-    m_underflow = false;
+    m_written = 0;
     m_lastUnheard = 0;
+    m_writtenAtRead = 0;
+    ++m_generation;
+    m_heardBy = 0;
 }
 
 void PulseOutput::dropStream()
@@ -264,11 +279,15 @@ void PulseOutput::dropStream()
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
     m_streamRate = 0;
+    m_streamLeft = m_streamRight = -1;
+    if (m_idleClose) {
+        m_api->time_free(m_idleClose);
+        m_idleClose = nullptr;
+    }
 }
 
 void PulseOutput::dropContext()
@@ -282,20 +301,73 @@ void PulseOutput::dropContext()
     m_contextReady = false;
 }
 
-// The server or the stream failed: what it held was never heard. The feed
-// is told, so that it plays on from what was heard once a server is back.
+// The server went away: what its stream held was never heard. The feed is
+// told, so that it plays on from what was heard once a server is back.
 void PulseOutput::lose()
 {
-    if (!m_lost) {
-        const pa_usec_t since = pa_rtclock_now() - m_lastUnheardAt;
-        const int64_t played = static_cast<int64_t>(since * m_streamRate / PA_USEC_PER_SEC);
-        m_feed.outputLost(m_corked ? m_lastUnheard : std::max<int64_t>(0, m_lastUnheard - played));
-        m_lost = true;
+    if (!m_lost)
         m_reportedMissing = false;
-    }
+    giveBackUnheard();
+    m_lost = true;
     dropStream();
     dropContext();
     schedule(m_reconnect, kReconnectMs, &PulseOutput::onReconnect);
+}
+
+// The server is there but the stream failed: refused when it was made (no
+// sink to play on, a sink that went away meanwhile) or ended by the server.
+// The song goes back to what was heard and a new stream is tried soon.
+void PulseOutput::loseStream()
+{
+    const bool everReady = m_streamLeft >= 0;
+    if (!everReady && !m_reportedRefused) {
+        std::fprintf(stderr, "qingyou-player: the sound server did not take the stream (%s); trying again\n",
+                     pa_strerror(pa_context_errno(m_context)));
+        m_reportedRefused = true;
+    }
+    giveBackUnheard();
+    m_lost = true;
+    m_reportedMissing = true; // the server is there: no line that it went away
+    dropStream();
+    schedule(m_streamRetry, kReconnectMs, &PulseOutput::onStreamRetry);
+}
+
+// What the stream held when it was lost, worked out from the last latency
+// read: what it held then, plus what was written since, less what the
+// server has played since (nothing while corked).
+void PulseOutput::giveBackUnheard()
+{
+    if (!m_stream || m_streamRate == 0)
+        return;
+    const int64_t held = m_lastUnheard + (m_written - m_writtenAtRead);
+    const int64_t played = m_corked ? 0 : static_cast<int64_t>((pa_rtclock_now() - m_lastUnheardAt) * m_streamRate / PA_USEC_PER_SEC);
+    const int64_t unheard = std::clamp<int64_t>(held - played, 0, held);
+    if (unheard > slackFrames())
+        m_feed.outputLost(unheard);
+}
+
+int64_t PulseOutput::slackFrames() const
+{
+    return static_cast<int64_t>(kSinkSlackUsec * m_streamRate / PA_USEC_PER_SEC);
+}
+
+// Quitting: the server drops what it holds before the stream goes, so
+// nothing of the song is heard once the player has ended.
+void PulseOutput::flushAndWait()
+{
+    if (!streamReady())
+        return;
+    forget(pa_stream_cork(m_stream, 1, nullptr, nullptr));
+    pa_operation* flush = pa_stream_flush(m_stream, &PulseOutput::onOperationDone, this);
+    if (!flush)
+        return;
+    pa_time_event* timeout = nullptr;
+    m_waitTimedOut = false;
+    schedule(timeout, kQuitFlushMs, &PulseOutput::onWaitTimeout);
+    while (pa_operation_get_state(flush) == PA_OPERATION_RUNNING && !m_waitTimedOut)
+        pa_threaded_mainloop_wait(m_loop);
+    m_api->time_free(timeout);
+    pa_operation_unref(flush);
 }
 
 void PulseOutput::writeWhatFits()
@@ -318,28 +390,43 @@ void PulseOutput::writeWhatFits()
             break;
         }
         pa_stream_write(m_stream, data, frames * 4, nullptr, 0, PA_SEEK_RELATIVE);
-        m_underflow = false;
+        m_written += static_cast<int64_t>(frames);
+        ++m_generation;
+        m_heardBy = 0;
         writable -= frames * 4;
         if (!more || frames * 4 < bytes)
             break;
     }
     if (!more && m_more) {
         // The last frames may be fewer than the prebuffer: play them anyway.
+        // The server says when it has taken them all (the drain), and its
+        // sink's latency then says when they are heard.
         forget(pa_stream_trigger(m_stream, nullptr, nullptr));
-        m_lastFrameAt = pa_rtclock_now();
+        m_drainAsked = ++m_generation;
+        forget(pa_stream_drain(m_stream, &PulseOutput::onDrained, this));
     }
     m_more = more;
+    // A fresh reading after every write keeps what a loss gives back exact.
+    queryUnheard();
     // The song is still being decoded after a seek: come back for it soon.
     if (more && writable >= 4 && !m_retryWrite)
         schedule(m_retryWrite, kRetryWriteMs, &PulseOutput::onRetryWrite);
 }
 
+// The stream takes the volume asked for when it is made; one asked for
+// while it is being made, or while it plays, is sent once it is ready. The
+// same volume is not sent again, so the one the user set for the stream in
+// the desktop's sound settings stands until the player's volume changes.
 void PulseOutput::sendVolume()
 {
     if (!m_context || !streamReady())
         return;
+    if (m_left == m_streamLeft && m_right == m_streamRight)
+        return;
     const pa_cvolume volume = volumeOf(m_left, m_right);
     forget(pa_context_set_sink_input_volume(m_context, pa_stream_get_index(m_stream), &volume, nullptr, nullptr));
+    m_streamLeft = m_left;
+    m_streamRight = m_right;
 }
 
 bool PulseOutput::streamReady() const
@@ -356,6 +443,7 @@ int64_t PulseOutput::queryUnheard()
     if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
         return -1;
     m_lastUnheard = negative ? 0 : static_cast<int64_t>(latency * m_streamRate / PA_USEC_PER_SEC);
+    m_writtenAtRead = m_written;
     m_lastUnheardAt = pa_rtclock_now();
     return m_lastUnheard;
 }
@@ -376,10 +464,11 @@ void PulseOutput::onContextState(pa_context* context, void* self)
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         output->m_contextReady = true;
-        output->m_lost = false;
         output->m_reportedMissing = false;
         if (output->m_wantedRate != 0)
             output->makeStream();
+        else
+            output->m_lost = false;
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
@@ -400,15 +489,26 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
         output->m_lastUnheardAt = pa_rtclock_now();
+        output->m_lost = false;
+        output->m_reportedRefused = false;
+        output->m_streamLeft = output->m_connectLeft;
+        output->m_streamRight = output->m_connectRight;
+        output->sendVolume();
         if (output->m_wantedRate == 0) {
             // Stopped while the stream was being made.
             forget(pa_stream_cork(stream, 1, nullptr, nullptr));
             output->m_corked = true;
+            output->schedule(output->m_idleClose, kIdleCloseMs, &PulseOutput::onIdleClose);
         }
         output->writeWhatFits();
         break;
     case PA_STREAM_FAILED:
-        output->lose();
+    case PA_STREAM_TERMINATED:
+        // Our own disconnects clear this callback first, so the server ended it.
+        if (output->m_context && pa_context_get_state(output->m_context) == PA_CONTEXT_READY)
+            output->loseStream();
+        else
+            output->lose();
         break;
     default:
         break;
@@ -418,11 +518,6 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
 void PulseOutput::onWrite(pa_stream*, size_t, void* self)
 {
     static_cast<PulseOutput*>(self)->writeWhatFits();
-}
-
-void PulseOutput::onUnderflow(pa_stream*, void* self)
-{
-    static_cast<PulseOutput*>(self)->m_underflow = true;
 }
 
 void PulseOutput::onRetryWrite(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
@@ -454,8 +549,45 @@ void PulseOutput::onIdleClose(pa_mainloop_api* api, pa_time_event* event, const 
     if (!output->m_stream || !output->m_corked || output->m_wantedRate != 0)
         return;
     const int64_t unheard = output->queryUnheard();
-    output->m_feed.outputLost(unheard < 0 ? output->m_lastUnheard : unheard);
+    // A song heard to its end keeps its end: the few frames a sink holds
+    // in hand do not go back to it.
+    if (unheard > output->slackFrames() || (unheard < 0 && output->m_lastUnheard > output->slackFrames()))
+        output->m_feed.outputLost(unheard < 0 ? output->m_lastUnheard : unheard);
     output->dropStream();
+}
+
+void PulseOutput::onStreamRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    api->time_free(event);
+    output->m_streamRetry = nullptr;
+    if (!output->m_stream && output->m_contextReady && output->m_wantedRate != 0)
+        output->makeStream();
+}
+
+// The server has taken everything written: it is heard once the sink has
+// played what it held then. A drain answered after newer writes, a flush
+// or another stream speaks of frames that are no longer the last.
+void PulseOutput::onDrained(pa_stream* stream, int success, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    if (!success || stream != output->m_stream || output->m_drainAsked != output->m_generation)
+        return;
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    const pa_usec_t sinkLatency = timing ? timing->sink_usec + timing->transport_usec : 0;
+    output->m_heardBy = std::max<pa_usec_t>(pa_rtclock_now() + sinkLatency, 1);
+}
+
+void PulseOutput::onOperationDone(pa_stream*, int, void* self)
+{
+    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->m_loop, 0);
+}
+
+void PulseOutput::onWaitTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    output->m_waitTimedOut = true;
+    pa_threaded_mainloop_signal(output->m_loop, 0);
 }
 
 void PulseOutput::onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)

@@ -44,8 +44,12 @@ private:
     void dropStream();
     void dropContext();
     void lose();
+    void loseStream();
+    void giveBackUnheard();
+    int64_t slackFrames() const;
     void writeWhatFits();
     void sendVolume();
+    void flushAndWait();
     bool streamReady() const;
     int64_t queryUnheard();
     void schedule(pa_time_event*& event, int ms, pa_time_event_cb_t callback);
@@ -53,9 +57,12 @@ private:
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
-    static void onUnderflow(pa_stream* stream, void* self);
     static void onRetryWrite(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void onStreamRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onReconnect(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void onDrained(pa_stream* stream, int success, void* self);
+    static void onOperationDone(pa_stream* stream, int success, void* self);
+    static void onWaitTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onIdleClose(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
 
@@ -71,15 +78,30 @@ private:
     long m_wantedRate = 0;         // what start asked for; 0 while stopped
     bool m_corked = false;
     bool m_more = true;            // the feed may give more without a kick
-    bool m_underflow = false;      // the server ran dry since the last write
-    bool m_lost = false;           // the server went away and has not answered since
+    bool m_lost = false;           // the stream or the server went away; no stream has played since
     bool m_reportedMissing = false;
+    bool m_reportedRefused = false; // said once that the server would not take the stream
+    int64_t m_written = 0;         // frames written to the stream since it was made or flushed
     int64_t m_lastUnheard = 0;     // the last latency read, in frames
+    int64_t m_writtenAtRead = 0;   // m_written when it was read
     pa_usec_t m_lastUnheardAt = 0; // when it was read
-    pa_usec_t m_lastFrameAt = 0;   // when the feed last said nothing would follow
+    // The volume last asked for, and the one the server's stream has (-1
+    // until the stream is ready): whatever state the stream is in, the
+    // one asked for reaches it as soon as it can take it.
     int m_left = 100;
     int m_right = 100;
+    int m_streamLeft = -1;
+    int m_streamRight = -1;
+    int m_connectLeft = 100;       // the volume the stream was made with
+    int m_connectRight = 100;
+    bool m_waitTimedOut = false;
+    // Counts writes, flushes and new streams, so that a drain's answer is
+    // taken only if nothing was written since it was asked.
+    uint64_t m_generation = 0;
+    uint64_t m_drainAsked = 0;
+    pa_usec_t m_heardBy = 0;       // when the last frame sounds, once the drain was answered; 0 before
     pa_time_event* m_retryWrite = nullptr;
+    pa_time_event* m_streamRetry = nullptr;
     pa_time_event* m_reconnect = nullptr;
     pa_time_event* m_idleClose = nullptr;
 };

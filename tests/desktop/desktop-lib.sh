@@ -375,3 +375,18 @@ place_songs() {
   read -r tones per_song < <("$(dirname "${BASH_SOURCE[0]}")/make-tone-songs" "$work/tones" "$1")
   [ -n "$per_song" ] || fail "the tone songs could not be made (sox, lame)"
 }
+
+# sound_server: prints the name and version of the session's sound server,
+# as the server itself tells them, and fails when it is not the kind
+# QY_SOUND_SERVER asked for (pulseaudio unless set).
+sound_server() {
+  local info name version
+  info=$(LC_ALL=C pactl info 2>/dev/null) || fail "the session's sound server does not answer"
+  name=$(sed -n 's/^Server Name: //p' <<<"$info")
+  version=$(sed -n 's/^Server Version: //p' <<<"$info")
+  echo "sound server: $name $version"
+  case ${QY_SOUND_SERVER:-pulseaudio} in
+    pipewire) [[ $name == *PipeWire* ]] ;;
+    *) [ "$name" = pulseaudio ] ;;
+  esac || fail "the session runs '$name', not ${QY_SOUND_SERVER:-pulseaudio}"
+}

@@ -1,4 +1,4 @@
-// The engine on the test desktop's PulseAudio server, where the player
+// The engine on the test desktop's sound server, where the player
 // plays for real: what the server reports must give positions that move
 // with what is heard, and ends that come when the song has been heard.
 

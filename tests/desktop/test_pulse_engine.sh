@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The engine's own checks against the session's PulseAudio server (the
+# The engine's own checks against the session's sound server (the
 # player's output wherever a sound server answers).
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 [ -x "${QY_PULSE_ENGINE_TEST:-}" ] || fail "the engine test was not built (QY_PULSE_ENGINE_TEST='${QY_PULSE_ENGINE_TEST:-}')"
 pactl info >/dev/null 2>&1 || fail "the session's sound server does not answer"
 unset SDL_AUDIODRIVER
+sound_server
 
 # With nobody reading its monitor the null sink renders far ahead, as a
 # device with a large buffer does; that is where the server's notices come

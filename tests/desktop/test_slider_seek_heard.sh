@@ -13,6 +13,7 @@ player=$1
 for tool in sox lame import convert playerctl; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
+sound_server
 need_sound_probe
 place_songs 3
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sound server goes away during a song and comes back: in list-loop mode
 # with three songs of 10 s (every second a tone of its own), the session's
-# PulseAudio is stopped for 3 s while the second song plays, then started
+# sound server is stopped for 3 s while the second song plays, then started
 # again. Listening for 4 s after the server answers: the first sound is the
 # same song from about where it was (the second heard before, or one beside
 # it), it comes within 2 s, and the list's selection has not moved: the song
@@ -17,6 +17,7 @@ for tool in sox lame import convert compare playerctl; do
 done
 restart=${QY_SESSION_DIR:-}/pulse-restart
 [ -x "$restart" ] || fail "the session offers no sound server restart ($restart)"
+sound_server
 need_sound_probe
 place_songs 3
 
