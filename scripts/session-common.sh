@@ -47,7 +47,7 @@ session_start() {
     "$@" && return 0
     echo "$part did not start (try $try of 3)" >&2
     # What this try started, the sound server's pid file included.
-    [ -s "$work/pulse.pid" ] && pids+=("$(cat "$work/pulse.pid")") && rm -f "$work/pulse.pid"
+    [ -s "$work/pulse.pid" ] && mapfile -t -O "${#pids[@]}" pids <"$work/pulse.pid" && rm -f "$work/pulse.pid"
     for ((i = ${#pids[@]} - 1; i >= first; i--)); do
       kill "${pids[i]}" 2>/dev/null
       wait "${pids[i]}" 2>/dev/null
