@@ -170,7 +170,7 @@ struct NameCase {
 
 void PrintTo(const NameCase& c, std::ostream* os)
 {
-    *os << c.what << ": " << ::testing::PrintToString(c.bytes.toStdString()) << " reads \"" << c.text.toStdString() << '"';
+    *os << c.what << ": bytes " << c.bytes.toHex(' ').toStdString() << " read \"" << c.text.toStdString() << '"';
 }
 
 class ReadableFileNameTest : public ::testing::TestWithParam<NameCase> {};
