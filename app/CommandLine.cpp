@@ -2,8 +2,8 @@
 
 #include "app/MediaControls.h"
 #include "app/PlayerApp.h"
+#include "platform/desktop/dbus/CommandService.h"
 #include "platform/toolkit/controls/MainWindow.h"
-#include "platform/toolkit/dbus/CommandService.h"
 #include "player/Player.h"
 
 #include <QCoreApplication>

@@ -2,15 +2,15 @@
 
 #include "app/CoverCache.h"
 #include "app/PlayerApp.h"
+#include "platform/desktop/dbus/MprisService.h"
+#include "platform/files/Text.h"
 #include "platform/media/SongTags.h"
-#include "platform/toolkit/Text.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
 #include "platform/toolkit/controls/MediaControl.h"
 #include "platform/toolkit/controls/ScrollBar.h"
 #include "platform/toolkit/controls/Slider.h"
 #include "platform/toolkit/controls/TransparentLabel.h"
-#include "platform/toolkit/dbus/MprisService.h"
 #include "player/Player.h"
 
 #include <QFile>

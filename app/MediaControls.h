@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/toolkit/dbus/MediaControlsTarget.h"
+#include "platform/desktop/dbus/MediaControlsTarget.h"
 
 #include <QObject>
 #include <QPointer>

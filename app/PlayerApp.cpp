@@ -1,9 +1,9 @@
 #include "app/PlayerApp.h"
 
+#include "platform/desktop/hotkeys/Hotkeys.h"
+#include "platform/files/ProgramFolder.h"
 #include "platform/toolkit/Dialogs.h"
-#include "platform/toolkit/Hotkeys.h"
 #include "platform/toolkit/Pictures.h"
-#include "platform/toolkit/ProgramFolder.h"
 #include "platform/toolkit/controls/Label.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/desktop/hotkeys/Hotkeys.h"
 #include "platform/toolkit/Dialogs.h"
-#include "platform/toolkit/Hotkeys.h"
 
 // The whole program but its entry: the window built from its definition,
 // the player, and the map from each bound event to the player's handler.

@@ -2,10 +2,10 @@
 #include "app/MediaControls.h"
 #include "app/PlayerApp.h"
 #include "app/Signals.h"
-#include "platform/toolkit/Display.h"
-#include "platform/toolkit/ProgramFolder.h"
+#include "platform/desktop/Display.h"
+#include "platform/desktop/dbus/CommandService.h"
+#include "platform/files/ProgramFolder.h"
 #include "platform/toolkit/controls/MainWindow.h"
-#include "platform/toolkit/dbus/CommandService.h"
 
 #include <QApplication>
 #include <QDir>

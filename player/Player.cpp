@@ -1,7 +1,7 @@
 #include "player/Player.h"
 
-#include "platform/toolkit/Hotkeys.h"
-#include "platform/toolkit/Ini.h"
+#include "platform/desktop/hotkeys/Hotkeys.h"
+#include "platform/files/Ini.h"
 #include "platform/toolkit/VisualStyle.h"
 #include "platform/toolkit/controls/Label.h"
 #include "platform/toolkit/controls/MainWindow.h"

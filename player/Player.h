@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/toolkit/FileSearch.h"
+#include "platform/files/FileSearch.h"
 
 #include <QByteArray>
 #include <QIcon>

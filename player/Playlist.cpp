@@ -1,7 +1,7 @@
 #include "player/Player.h"
 
+#include "platform/files/Ini.h"
 #include "platform/toolkit/Dialogs.h"
-#include "platform/toolkit/Ini.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
 

@@ -1,8 +1,8 @@
 #include "player/Player.h"
 
+#include "platform/files/Ini.h"
+#include "platform/files/Text.h"
 #include "platform/media/MediaPlaybackService.h"
-#include "platform/toolkit/Ini.h"
-#include "platform/toolkit/Text.h"
 #include "platform/toolkit/controls/Label.h"
 #include "platform/toolkit/controls/ScrollBar.h"
 #include "platform/toolkit/controls/Slider.h"

@@ -1,7 +1,7 @@
 #include "player/Player.h"
 
+#include "platform/desktop/hotkeys/Hotkeys.h"
 #include "platform/toolkit/Dialogs.h"
-#include "platform/toolkit/Hotkeys.h"
 #include "platform/toolkit/controls/MainWindow.h"
 
 void Player::ToggleMainWindow()

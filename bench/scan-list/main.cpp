@@ -7,7 +7,7 @@
 //                                         or with --quit end once it is shown
 
 #include "bench/ResidentMemory.h"
-#include "platform/toolkit/FileSearch.h"
+#include "platform/files/FileSearch.h"
 #include "platform/toolkit/controls/ListBox.h"
 
 #include <QApplication>

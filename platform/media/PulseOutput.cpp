@@ -254,8 +254,6 @@ void PulseOutput::makeStream()
     buffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUsec, &spec));
     buffer.fragsize = static_cast<uint32_t>(-1);
     const pa_cvolume volume = volumeOf(m_left, m_right);
-    m_connectLeft = m_left;
-    m_connectRight = m_right;
     m_streamLeft = m_streamRight = -1;
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
                                                       | PA_STREAM_NOT_MONOTONIC);
@@ -491,8 +489,9 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
         output->m_lastUnheardAt = pa_rtclock_now();
         output->m_lost = false;
         output->m_reportedRefused = false;
-        output->m_streamLeft = output->m_connectLeft;
-        output->m_streamRight = output->m_connectRight;
+        // Not every server takes the volume given at connect (PipeWire's
+        // leaves the stream at its own), so it is sent again once ready.
+        output->m_streamLeft = output->m_streamRight = -1;
         output->sendVolume();
         if (output->m_wantedRate == 0) {
             // Stopped while the stream was being made.

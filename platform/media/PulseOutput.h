@@ -92,8 +92,6 @@ private:
     int m_right = 100;
     int m_streamLeft = -1;
     int m_streamRight = -1;
-    int m_connectLeft = 100;       // the volume the stream was made with
-    int m_connectRight = 100;
     bool m_waitTimedOut = false;
     // Counts writes, flushes and new streams, so that a drain's answer is
     // taken only if nothing was written since it was asked.

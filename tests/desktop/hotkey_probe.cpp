@@ -15,8 +15,8 @@
 //   as another program could, prints "holding", and waits.
 // A hotkey press prints "feedback <id> <second>", after "press <state>"
 // with the modifier state of the X key event that brought it.
+#include "platform/desktop/hotkeys/Hotkeys.h"
 #include "platform/toolkit/FeedbackReceiver.h"
-#include "platform/toolkit/Hotkeys.h"
 #include "platform/toolkit/TrayIcon.h"
 
 #include <QAbstractNativeEventFilter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/toolkit/Hotkeys.h"
+#include "platform/desktop/hotkeys/Hotkeys.h"
 
 #include <vector>
 

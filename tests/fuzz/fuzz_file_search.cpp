@@ -7,7 +7,7 @@
 // Input: entries separated by '/' (or NUL, which no name holds); an entry's
 // first byte says what it is (low bits 0: a folder, 1: a symbolic link to
 // the previous file, else a file) and the rest is its name.
-#include "platform/toolkit/FileSearch.h"
+#include "platform/files/FileSearch.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QSet>

@@ -6,7 +6,7 @@
 //
 // Input: flags, the lengths of section, key and value, those three, and the
 // rest is the file (flag bit 0: no file at all).
-#include "platform/toolkit/Ini.h"
+#include "platform/files/Ini.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QDir>

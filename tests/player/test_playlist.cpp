@@ -1,7 +1,7 @@
 // The playlist on the real window: choosing song folders with the scripted
 // folder dialog, what the settings file remembers, and the list rebuilt at
 // the next start.
-#include "platform/toolkit/Ini.h"
+#include "platform/files/Ini.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/ScrollBar.h"
 #include "platform/toolkit/controls/Timer.h"

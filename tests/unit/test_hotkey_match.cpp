@@ -1,4 +1,4 @@
-#include "platform/toolkit/HotkeysMatch.h"
+#include "platform/desktop/hotkeys/HotkeysMatch.h"
 
 #include "tests/unit/CaseName.h"
 

@@ -1,4 +1,4 @@
-#include "platform/toolkit/Ini.h"
+#include "platform/files/Ini.h"
 
 #include "tests/unit/CaseName.h"
 

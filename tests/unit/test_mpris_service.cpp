@@ -1,4 +1,4 @@
-#include "platform/toolkit/dbus/MprisService.h"
+#include "platform/desktop/dbus/MprisService.h"
 #include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>

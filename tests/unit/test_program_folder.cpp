@@ -1,6 +1,6 @@
-#include "platform/toolkit/ProgramFolder.h"
+#include "platform/files/ProgramFolder.h"
 
-#include "platform/toolkit/Ini.h"
+#include "platform/files/Ini.h"
 #include "tests/unit/CaseName.h"
 
 #include <QCoreApplication>

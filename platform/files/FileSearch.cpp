@@ -1,4 +1,4 @@
-#include "platform/toolkit/FileSearch.h"
+#include "platform/files/FileSearch.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "platform/toolkit/ProgramFolder.h"
+#include "platform/files/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

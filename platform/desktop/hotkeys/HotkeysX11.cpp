@@ -1,8 +1,8 @@
-#include "platform/toolkit/HotkeysX11.h"
+#include "platform/desktop/hotkeys/HotkeysX11.h"
 
+#include "platform/desktop/hotkeys/Hotkeys.h"
+#include "platform/desktop/hotkeys/HotkeysMatch.h"
 #include "platform/toolkit/FeedbackReceiver.h"
-#include "platform/toolkit/Hotkeys.h"
-#include "platform/toolkit/HotkeysMatch.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>

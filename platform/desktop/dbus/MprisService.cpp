@@ -1,4 +1,4 @@
-#include "platform/toolkit/dbus/MprisService.h"
+#include "platform/desktop/dbus/MprisService.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

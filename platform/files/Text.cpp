@@ -1,4 +1,4 @@
-#include "platform/toolkit/Text.h"
+#include "platform/files/Text.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "platform/toolkit/Display.h"
+#include "platform/desktop/Display.h"
 
 #include <QByteArray>
 #include <QList>

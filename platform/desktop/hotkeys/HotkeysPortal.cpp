@@ -1,8 +1,8 @@
-#include "platform/toolkit/HotkeysPortal.h"
+#include "platform/desktop/hotkeys/HotkeysPortal.h"
 
+#include "platform/desktop/hotkeys/Hotkeys.h"
+#include "platform/desktop/hotkeys/HotkeysMatch.h"
 #include "platform/toolkit/FeedbackReceiver.h"
-#include "platform/toolkit/Hotkeys.h"
-#include "platform/toolkit/HotkeysMatch.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

@@ -1,4 +1,4 @@
-#include "platform/toolkit/dbus/CommandService.h"
+#include "platform/desktop/dbus/CommandService.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

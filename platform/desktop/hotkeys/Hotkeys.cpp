@@ -1,7 +1,7 @@
-#include "platform/toolkit/Hotkeys.h"
+#include "platform/desktop/hotkeys/Hotkeys.h"
 
-#include "platform/toolkit/HotkeysPortal.h"
-#include "platform/toolkit/HotkeysX11.h"
+#include "platform/desktop/hotkeys/HotkeysPortal.h"
+#include "platform/desktop/hotkeys/HotkeysX11.h"
 
 namespace {
 
