@@ -128,6 +128,7 @@ for _ in \$(seq 100); do
   [ "\$alive" = 0 ] && break
   sleep 0.05
 done
+for pid in "\${pids[@]}"; do kill -9 "\$pid" 2>/dev/null; done
 sleep "\${1:-0}"
 exec "$work/pulse-start"
 RESTART
@@ -166,15 +167,33 @@ pulse.cmd = [
 CONF
   cat >"$work/pulse-start" <<START
 #!/usr/bin/env bash
-: >"$work/pulse.pid"
-for daemon in pipewire wireplumber pipewire-pulse; do
-  "\$daemon" >>"$work/pulse.log" 2>&1 &
-  echo \$! >>"$work/pulse.pid"
+# The server answers a moment before it has made the sink of its
+# configuration, and takes a default sink only once the session manager has
+# made its settings. Now and then a busy machine leaves the session manager
+# stuck as it starts, with neither ever done: then the three are stopped
+# and started again, up to three times.
+has_sink() { pactl list short sinks 2>/dev/null | awk '{print \$2}' | grep -qx qy_sink; }
+ready() {
+  for _ in \$(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in \$(seq 50); do has_sink && break; sleep 0.1; done
+  has_sink || pactl load-module module-null-sink sink_name=qy_sink >/dev/null 2>&1 || return 1
+  for _ in \$(seq 100); do
+    pactl set-default-sink qy_sink 2>/dev/null && [ "\$(pactl get-default-sink 2>/dev/null)" = qy_sink ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+for try in 1 2 3; do
+  : >"$work/pulse.pid"
+  for daemon in pipewire wireplumber pipewire-pulse; do
+    "\$daemon" >>"$work/pulse.log" 2>&1 &
+    echo \$! >>"$work/pulse.pid"
+  done
+  ready && exit 0
+  echo "PipeWire did not make qy_sink the default sink (try \$try of 3)" >>"$work/pulse.log"
+  mapfile -t started <"$work/pulse.pid"
+  for ((i=\${#started[@]}-1; i>=0; i--)); do kill -9 "\${started[i]}" 2>/dev/null; done
 done
-for _ in \$(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || exit 1
-pactl list short sinks | awk '{print \$2}' | grep -qx qy_sink ||
-  pactl load-module module-null-sink sink_name=qy_sink >/dev/null || exit 1
-pactl set-default-sink qy_sink
+exit 1
 START
 }

@@ -123,11 +123,10 @@ bool isGb2312Common(const Sequence& s)
 // Whether Big5 puts the character among its 5401 most used hanzi (its
 // level 1, A440 to C67E): the common traditional characters, which GBK
 // keeps outside GB2312's rows.
-bool isBig5Common(char32_t c)
+bool isBig5Common(char32_t c, Converter& big5)
 {
     if (!IsCjkCharacter(c))
         return false;
-    Converter big5("BIG5", "UTF-32LE");
     const char utf32[4] = {char(c & 0xFF), char((c >> 8) & 0xFF), char((c >> 16) & 0xFF), char(c >> 24)};
     const std::optional<std::string> code = big5.convert(std::string_view(utf32, 4));
     if (!code || code->size() != 2)
@@ -141,7 +140,7 @@ bool isBig5Common(char32_t c)
 // accented letters of a Western word. Western words give such runs of one
 // or two characters, mostly from GBK's rarer areas, touching the ASCII
 // letters of their word; Chinese titles give common characters, in runs.
-bool runIsChinese(const std::vector<Sequence>& text, size_t first, size_t last)
+bool runIsChinese(const std::vector<Sequence>& text, size_t first, size_t last, Converter& big5)
 {
     const auto begin = text.begin() + first, end = text.begin() + last + 1;
     if (std::any_of(begin, end, isSurelyGbk))
@@ -154,7 +153,7 @@ bool runIsChinese(const std::vector<Sequence>& text, size_t first, size_t last)
     if (std::any_of(begin, end, isGb2312Common))
         return true;
     return !letterBefore && !letterAfter &&
-           std::all_of(begin, end, [](const Sequence& s) { return isBig5Common(s.c); });
+           std::all_of(begin, end, [&](const Sequence& s) { return isBig5Common(s.c, big5); });
 }
 
 // Whether Latin-1 bytes that are valid GBK were meant as GBK: they give a
@@ -164,6 +163,7 @@ bool meantAsGbk(const std::vector<Sequence>& text)
 {
     if (std::none_of(text.begin(), text.end(), [](const Sequence& s) { return IsCjkCharacter(s.c); }))
         return false;
+    Converter big5("BIG5", "UTF-32LE");
     for (size_t i = 0; i < text.size();) {
         if (text[i].bytes.size() == 1) {
             ++i;
@@ -172,7 +172,7 @@ bool meantAsGbk(const std::vector<Sequence>& text)
         size_t last = i;
         while (last + 1 < text.size() && text[last + 1].bytes.size() > 1)
             ++last;
-        if (!runIsChinese(text, i, last))
+        if (!runIsChinese(text, i, last, big5))
             return false;
         i = last + 1;
     }
