@@ -32,7 +32,38 @@ session_begin() {
   mkdir -p "$XDG_CONFIG_HOME"
 }
 
-# session_bus [isolated]: a private D-Bus session bus in DBUS_SESSION_BUS_ADDRESS.
+# session_start PART START-FUNCTION [ARGS...]: starts a part of the session
+# with its function, which returns 0 once the part answers. A busy machine
+# can keep a server from answering in time, so a part that does not is
+# stopped and started afresh, on a new display or socket, up to three
+# times. If it still does not, the session ends as a failure with the logs
+# of its parts: with its tools installed, a part that cannot start is a
+# fault to see, not a test to skip.
+session_start() {
+  local part=$1 try first i log
+  shift
+  for try in 1 2 3; do
+    first=${#pids[@]}
+    "$@" && return 0
+    echo "$part did not start (try $try of 3)" >&2
+    # What this try started, the sound server's pid file included.
+    [ -s "$work/pulse.pid" ] && mapfile -t -O "${#pids[@]}" pids <"$work/pulse.pid" && rm -f "$work/pulse.pid"
+    for ((i = ${#pids[@]} - 1; i >= first; i--)); do
+      kill "${pids[i]}" 2>/dev/null
+      wait "${pids[i]}" 2>/dev/null
+      unset "pids[i]"
+    done
+    pids=("${pids[@]}")
+  done
+  echo "FAIL: $part did not start in 3 tries"
+  for log in "$work"/*.log; do
+    [ -f "$log" ] && { echo "--- ${log##*/}"; tail -n 30 "$log"; }
+  done
+  exit 1
+}
+
+# session_bus [isolated]: a private D-Bus session bus in DBUS_SESSION_BUS_ADDRESS;
+# false when it does not answer.
 # "isolated": a bus that starts no services of this system on demand, so
 # only what the test starts answers on it.
 session_bus() {
@@ -55,10 +86,14 @@ CONF
   else
     config+=(--address="unix:path=$XDG_RUNTIME_DIR/bus")
   fi
-  dbus-daemon "${config[@]}" --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
+  # A socket left by a try that did not answer is taken away first.
+  rm -f "$XDG_RUNTIME_DIR/bus" "$work/bus"
+  dbus-daemon "${config[@]}" --nofork --print-address=3 3>"$work/bus" >>"$work/dbus.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+  [ -n "$DBUS_SESSION_BUS_ADDRESS" ] &&
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetId >/dev/null 2>&1
 }
 
 # session_sound: a sound server with a null sink, qy_sink, as default,
@@ -93,6 +128,7 @@ for _ in \$(seq 100); do
   [ "\$alive" = 0 ] && break
   sleep 0.05
 done
+for pid in "\${pids[@]}"; do kill -9 "\$pid" 2>/dev/null; done
 sleep "\${1:-0}"
 exec "$work/pulse-start"
 RESTART
@@ -131,21 +167,38 @@ pulse.cmd = [
 CONF
   cat >"$work/pulse-start" <<START
 #!/usr/bin/env bash
-# The session manager and the PulseAudio server end at once when the
-# daemon's socket is not there yet, so they start once it is.
-: >"$work/pulse.pid"
-pipewire >>"$work/pulse.log" 2>&1 &
-echo \$! >>"$work/pulse.pid"
-for _ in \$(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
-for daemon in wireplumber pipewire-pulse; do
-  "\$daemon" >>"$work/pulse.log" 2>&1 &
+# The server answers a moment before it has made the sink of its
+# configuration, and takes a default sink only once the session manager has
+# made its settings. Now and then a busy machine leaves the session manager
+# stuck as it starts, with neither ever done: then the three are stopped
+# and started again, up to three times. The session manager and the
+# PulseAudio server end at once when the daemon's socket is not there yet,
+# so they start once it is.
+has_sink() { pactl list short sinks 2>/dev/null | awk '{print \$2}' | grep -qx qy_sink; }
+ready() {
+  for _ in \$(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in \$(seq 50); do has_sink && break; sleep 0.1; done
+  has_sink || pactl load-module module-null-sink sink_name=qy_sink >/dev/null 2>&1 || return 1
+  for _ in \$(seq 100); do
+    pactl set-default-sink qy_sink 2>/dev/null && [ "\$(pactl get-default-sink 2>/dev/null)" = qy_sink ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+for try in 1 2 3; do
+  : >"$work/pulse.pid"
+  pipewire >>"$work/pulse.log" 2>&1 &
   echo \$! >>"$work/pulse.pid"
+  for _ in \$(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+  for daemon in wireplumber pipewire-pulse; do
+    "\$daemon" >>"$work/pulse.log" 2>&1 &
+    echo \$! >>"$work/pulse.pid"
+  done
+  ready && exit 0
+  echo "PipeWire did not make qy_sink the default sink (try \$try of 3)" >>"$work/pulse.log"
+  mapfile -t started <"$work/pulse.pid"
+  for ((i=\${#started[@]}-1; i>=0; i--)); do kill -9 "\${started[i]}" 2>/dev/null; done
 done
-for _ in \$(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || exit 1
-pactl list short sinks | awk '{print \$2}' | grep -qx qy_sink ||
-  pactl load-module module-null-sink sink_name=qy_sink >/dev/null || exit 1
-while read -r pid; do kill -0 "\$pid" 2>/dev/null || exit 1; done <"$work/pulse.pid"
-pactl set-default-sink qy_sink
+exit 1
 START
 }

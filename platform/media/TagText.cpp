@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <vector>
 
 namespace {
 
-// One iconv conversion to UTF-32LE, closed on scope exit.
+// One iconv conversion, closed on scope exit.
 class Converter {
 public:
-    explicit Converter(const char* from) : m_cd(::iconv_open("UTF-32LE", from)) {}
+    Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
     ~Converter()
     {
         if (valid())
@@ -22,29 +23,25 @@ public:
 
     bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
-    // Appends the characters of bytes to out; false (out as it was) when
-    // the bytes are not complete, valid text in this encoding.
-    bool convert(std::string_view bytes, std::u32string& out)
+    // The bytes converted; nothing when they are not complete, valid text
+    // in the source encoding or have no form in the target one.
+    std::optional<std::string> convert(std::string_view bytes)
     {
         if (!valid())
-            return false;
+            return std::nullopt;
         ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        const size_t start = out.size();
-        out.resize(start + bytes.size());
+        // Every text converted here gives at most four bytes per byte.
+        std::string out(bytes.size() * 4, '\0');
         char* in = const_cast<char*>(bytes.data());
         size_t inLeft = bytes.size();
-        char* outPtr = reinterpret_cast<char*>(out.data() + start);
-        size_t outLeft = bytes.size() * sizeof(char32_t);
-        // Every GBK or GB18030 sequence gives at most one character per byte.
-        const size_t done = ::iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
-        const bool ok = done != size_t(-1) && inLeft == 0 &&
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        const bool ok = ::iconv(m_cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0 &&
                         ::iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft) != size_t(-1);
-        if (!ok) {
-            out.resize(start);
-            return false;
-        }
-        out.resize(start + (bytes.size() * sizeof(char32_t) - outLeft) / sizeof(char32_t));
-        return true;
+        if (!ok)
+            return std::nullopt;
+        out.resize(out.size() - outLeft);
+        return out;
     }
 
 private:
@@ -56,22 +53,32 @@ bool isByteIn(unsigned char b, unsigned char low, unsigned char high)
     return b >= low && b <= high;
 }
 
-// The bytes as GBK, each sequence GBK lacks taken from GB18030 (its
-// four-byte sequences and the two-byte codes GBK leaves unassigned);
-// nothing when some sequence is valid in neither.
-std::optional<std::u32string> decodeGbk(std::string_view bytes)
+bool isAsciiLetter(unsigned char b)
 {
-    Converter gbk("GBK");
-    std::u32string text;
-    if (gbk.convert(bytes, text))
-        return text;
-    Converter gb18030("GB18030");
-    text.clear();
+    return isByteIn(b, 'A', 'Z') || isByteIn(b, 'a', 'z');
+}
+
+// One character of a GBK reading and the bytes it came from.
+struct Sequence {
+    std::string_view bytes;
+    char32_t c;
+    unsigned char lead() const { return static_cast<unsigned char>(bytes[0]); }
+    unsigned char trail() const { return static_cast<unsigned char>(bytes[1]); }
+};
+
+// The bytes as GBK, sequence by sequence, each sequence GBK lacks taken
+// from GB18030 (its four-byte sequences and the two-byte codes GBK leaves
+// unassigned); nothing when some sequence is valid in neither.
+std::optional<std::vector<Sequence>> decodeGbk(std::string_view bytes)
+{
+    Converter gbk("UTF-32LE", "GBK");
+    Converter gb18030("UTF-32LE", "GB18030");
+    std::vector<Sequence> text;
     size_t i = 0;
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
-            text += char32_t(b);
+            text.push_back({bytes.substr(i, 1), char32_t(b)});
             ++i;
             continue;
         }
@@ -83,11 +90,93 @@ std::optional<std::u32string> decodeGbk(std::string_view bytes)
         if (i + length > bytes.size())
             return std::nullopt;
         const std::string_view sequence = bytes.substr(i, length);
-        if (!(length == 2 && gbk.convert(sequence, text)) && !gb18030.convert(sequence, text))
+        std::optional<std::string> utf32 = length == 2 ? gbk.convert(sequence) : std::nullopt;
+        if (!utf32)
+            utf32 = gb18030.convert(sequence);
+        if (!utf32 || utf32->size() != 4)
             return std::nullopt;
+        char32_t c = 0;
+        for (int k = 3; k >= 0; --k)
+            c = (c << 8) | static_cast<unsigned char>((*utf32)[k]);
+        text.push_back({sequence, c});
         i += length;
     }
     return text;
+}
+
+// A sequence whose Latin-1 reading no Western text has: a C1 control
+// character first, or digits in second and fourth place (GB18030's
+// four-byte form).
+bool isSurelyGbk(const Sequence& s)
+{
+    return s.bytes.size() == 4 || isByteIn(s.lead(), 0x81, 0x9F);
+}
+
+// A code of GB2312's symbol, kana and Greek rows or of its 3755 most used
+// hanzi, which it puts first: what Chinese titles are mostly made of.
+bool isGb2312Common(const Sequence& s)
+{
+    return s.bytes.size() == 2 && (isByteIn(s.lead(), 0xA1, 0xA9) || isByteIn(s.lead(), 0xB0, 0xD7)) &&
+           isByteIn(s.trail(), 0xA1, 0xFE);
+}
+
+// Whether Big5 puts the character among its 5401 most used hanzi (its
+// level 1, A440 to C67E): the common traditional characters, which GBK
+// keeps outside GB2312's rows.
+bool isBig5Common(char32_t c, Converter& big5)
+{
+    if (!IsCjkCharacter(c))
+        return false;
+    const char utf32[4] = {char(c & 0xFF), char((c >> 8) & 0xFF), char((c >> 16) & 0xFF), char(c >> 24)};
+    const std::optional<std::string> code = big5.convert(std::string_view(utf32, 4));
+    if (!code || code->size() != 2)
+        return false;
+    const unsigned value = static_cast<unsigned char>((*code)[0]) << 8 | static_cast<unsigned char>((*code)[1]);
+    return value >= 0xA440 && value <= 0xC67E;
+}
+
+// Whether a run of two-or-four-byte characters of the GBK reading, the
+// characters from first up to last, reads as Chinese rather than as the
+// accented letters of a Western word. Western words give such runs of one
+// or two characters, mostly from GBK's rarer areas, touching the ASCII
+// letters of their word; Chinese titles give common characters, in runs.
+bool runIsChinese(const std::vector<Sequence>& text, size_t first, size_t last, Converter& big5)
+{
+    const auto begin = text.begin() + first, end = text.begin() + last + 1;
+    if (std::any_of(begin, end, isSurelyGbk))
+        return true;
+    const bool letterBefore = first > 0 && isAsciiLetter(text[first - 1].lead());
+    const bool letterAfter = last + 1 < text.size() && isAsciiLetter(text[last + 1].lead());
+    // One character inside a word: "CORAÇÃO", "Müller".
+    if (first == last && letterBefore && letterAfter)
+        return false;
+    if (std::any_of(begin, end, isGb2312Common))
+        return true;
+    return !letterBefore && !letterAfter &&
+           std::all_of(begin, end, [&](const Sequence& s) { return isBig5Common(s.c, big5); });
+}
+
+// Whether Latin-1 bytes that are valid GBK were meant as GBK: they give a
+// CJK letter, and each run of characters that are not ASCII reads as
+// Chinese.
+bool meantAsGbk(const std::vector<Sequence>& text)
+{
+    if (std::none_of(text.begin(), text.end(), [](const Sequence& s) { return IsCjkCharacter(s.c); }))
+        return false;
+    Converter big5("BIG5", "UTF-32LE");
+    for (size_t i = 0; i < text.size();) {
+        if (text[i].bytes.size() == 1) {
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        while (last + 1 < text.size() && text[last + 1].bytes.size() > 1)
+            ++last;
+        if (!runIsChinese(text, i, last, big5))
+            return false;
+        i = last + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -131,10 +220,9 @@ std::string Latin1TagTextToUtf8(std::string_view bytes)
     if (ascii)
         return std::string(bytes);
     std::string out;
-    if (const std::optional<std::u32string> gbk = decodeGbk(bytes);
-        gbk && std::any_of(gbk->begin(), gbk->end(), IsCjkCharacter)) {
-        for (char32_t c : *gbk)
-            AppendUtf8(out, c);
+    if (const std::optional<std::vector<Sequence>> gbk = decodeGbk(bytes); gbk && meantAsGbk(*gbk)) {
+        for (const Sequence& s : *gbk)
+            AppendUtf8(out, s.c);
         return out;
     }
     for (char c : bytes)

@@ -4,7 +4,7 @@
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 [ -x "${QY_PULSE_ENGINE_TEST:-}" ] || fail "the engine test was not built (QY_PULSE_ENGINE_TEST='${QY_PULSE_ENGINE_TEST:-}')"
-pactl info >/dev/null 2>&1 || skip "the session's sound server does not answer"
+pactl info >/dev/null 2>&1 || fail "the session's sound server does not answer"
 unset SDL_AUDIODRIVER
 sound_server
 

@@ -12,8 +12,14 @@ fc-list :lang=zh family | grep -qi 'WenQuanYi Micro Hei' || fail "no Chinese fon
 start_player "$player" bare
 sleep 1 # the client size is fitted once the frame is known
 
-read -r fl fr ft fb < <(xprop -id "$player_window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-[ -n "${fb:-}" ] || skip "the window manager reports no frame extents"
+# The window manager sets the frame's extents once it has framed the window.
+fb=""
+for _ in $(seq 50); do
+  read -r fl fr ft fb < <(xprop -id "$player_window" _NET_FRAME_EXTENTS 2>/dev/null | grep '=' | sed 's/.*= //; s/,//g')
+  [ -n "${fb:-}" ] && break
+  sleep 0.1
+done
+[ -n "${fb:-}" ] || fail "the window manager reports no frame extents"
 eval "$(xdotool getwindowgeometry --shell "$player_window")"
 outer_w=$((WIDTH + fl + fr))
 outer_h=$((HEIGHT + ft + fb))

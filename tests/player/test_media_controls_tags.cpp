@@ -63,8 +63,9 @@ protected:
 
     void SetUp() override
     {
-        if (s_bus->address().isEmpty())
-            GTEST_SKIP() << "dbus-daemon could not start a private bus";
+        if (!PrivateBus::installed())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_FALSE(s_bus->address().isEmpty()) << "dbus-daemon did not start a private bus";
         qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
         for (const char* name : {"07 v24.mp3", "09 cover.mp3", "14 no-tags.mp3"})
             ASSERT_TRUE(QFile::copy(tagFixture(name), QDir(songs.path()).filePath(QString::fromUtf8(name))));

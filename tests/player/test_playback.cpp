@@ -13,6 +13,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 // A player with a folder of three songs listed through the folder dialog.
@@ -223,6 +226,12 @@ struct VolumeCase {
     int applied;
 };
 
+void PrintTo(const VolumeCase& c, std::ostream* os)
+{
+    *os << "stored " << (c.stored ? '"' + std::string(c.stored) + '"' : std::string("nothing")) << ", bar " << c.bar
+        << ", applied " << c.applied;
+}
+
 class VolumeRestore : public Playing, public ::testing::WithParamInterface<VolumeCase> {};
 
 TEST_P(VolumeRestore, PlayRestoresTheStoredVolume)
@@ -246,7 +255,17 @@ INSTANTIATE_TEST_SUITE_P(Stored, VolumeRestore,
                          ::testing::Values(VolumeCase{nullptr, 30, 30}, VolumeCase{"0", 30, 30},
                                            VolumeCase{"9", 30, 30}, VolumeCase{"10", 10, 10},
                                            VolumeCase{"55", 55, 55}, VolumeCase{" 72abc", 72, 72},
-                                           VolumeCase{"250", 250, 250}));
+                                           VolumeCase{"250", 250, 250}),
+                         [](const auto& info) {
+                             // The stored text's letters and digits, as gtest takes no other characters.
+                             if (!info.param.stored)
+                                 return std::string("NoKey");
+                             std::string name = "Stored";
+                             for (const char* p = info.param.stored; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
 
 TEST_F(Playing, PauseResumeAndSeekWhilePaused)
 {

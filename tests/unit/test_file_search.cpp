@@ -168,6 +168,11 @@ struct NameCase {
     QString text;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.what << ": bytes " << c.bytes.toHex(' ').toStdString() << " read \"" << c.text.toStdString() << '"';
+}
+
 class ReadableFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ReadableFileNameTest, DecodesUtf8ElseGbkElseEscapes)

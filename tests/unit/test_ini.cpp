@@ -55,6 +55,11 @@ struct ReadCase {
     const char* expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.what << ": [" << c.section << "] " << c.key << " reads \"" << c.expected << '"';
+}
+
 class IniReadTest : public IniTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(IniReadTest, GivesTheTrimmedValueOfTheFirstOccurrence)
@@ -116,6 +121,11 @@ struct WriteCase {
     const char* value;
     QByteArray after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.what << ": " << c.key << "=" << c.value;
+}
 
 class IniWriteTest : public IniTest, public ::testing::WithParamInterface<WriteCase> {};
 
@@ -224,6 +234,11 @@ struct FailureCase {
     // Makes the target in the test's folder; returns the path to write to.
     QString (*prepare)(const QString& folder);
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class IniWriteFailureTest : public IniTest, public ::testing::WithParamInterface<FailureCase> {};
 

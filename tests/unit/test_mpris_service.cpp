@@ -110,8 +110,9 @@ protected:
 
     void SetUp() override
     {
-        if (s_address.isEmpty())
-            GTEST_SKIP() << "dbus-daemon could not start a private bus";
+        if (!PrivateBus::installed())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_FALSE(s_address.isEmpty()) << "dbus-daemon did not start a private bus";
         static int round = 0;
         ++round;
         m_serviceName = QStringLiteral("service%1").arg(round);

@@ -197,6 +197,11 @@ struct Strip {
     QSize size;
 };
 
+void PrintTo(const Strip& s, std::ostream* os)
+{
+    *os << s.name << ' ' << s.size.width() << 'x' << s.size.height();
+}
+
 class SkyStrip : public ::testing::TestWithParam<Strip> {};
 
 TEST_P(SkyStrip, DecodesToItsSizeIn24BitsWithSkyColours)

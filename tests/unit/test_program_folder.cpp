@@ -78,6 +78,16 @@ struct ConfigCase {
     const char* expectedFolder;               // relative to the test folder
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os)
+{
+    *os << c.what << ": XDG_CONFIG_HOME=";
+    if (c.xdgConfigHome)
+        *os << '"' << *c.xdgConfigHome << '"';
+    else
+        *os << "(unset)";
+    *os << " gives " << c.expectedFolder;
+}
+
 class ConfigFolderTest : public ProgramFolderTest, public ::testing::WithParamInterface<ConfigCase> {};
 
 // /proc takes no new files, not even from root.

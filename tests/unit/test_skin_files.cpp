@@ -48,6 +48,13 @@ struct IcoFile {
     int bits;
 };
 
+void PrintTo(const IcoFile& f, std::ostream* os)
+{
+    *os << f.name << ", " << f.bytes << " bytes, " << f.bits << "-bit, sizes";
+    for (int size : f.sizes)
+        *os << ' ' << size;
+}
+
 const IcoFile IcoFiles[] = {
     {"program.ico", 99678, {128, 64, 48, 32, 16}, 32},
     {"play_normal.ico", 2462, {24}, 32},     {"play_hover.ico", 2462, {24}, 32},
@@ -131,6 +138,11 @@ struct JpegFile {
     qsizetype bytes;
     int width, height;
 };
+
+void PrintTo(const JpegFile& f, std::ostream* os)
+{
+    *os << f.name << ", " << f.bytes << " bytes, " << f.width << 'x' << f.height;
+}
 
 class SkinJpeg : public ::testing::TestWithParam<JpegFile> {};
 

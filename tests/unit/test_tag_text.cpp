@@ -1,12 +1,14 @@
 // How the text of an ID3 frame marked Latin-1 (and of an ID3v1 tag) is
 // read: GBK when its bytes are valid GBK, or GB18030 where GBK lacks them,
-// and give a CJK letter; Latin-1 otherwise. And the UTF-8 clean-up of
-// frames that say UTF-8.
+// and read as Chinese; Latin-1 otherwise, Western names with accents
+// included. And the UTF-8 clean-up of frames that say UTF-8.
 
 #include "platform/media/TagText.h"
 #include "tests/unit/CaseName.h"
 
+#include <QString>
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <ostream>
 #include <string>
@@ -56,6 +58,95 @@ INSTANTIATE_TEST_SUITE_P(Latin1, TagText, ::testing::Values(
     TextCase {"byte GBK never uses is Latin-1", Latin1, "\xC7\xE0\xFF", "Çàÿ"},
     TextCase {"control range of Latin-1", Latin1, "\x80\x9F", "\xC2\x80\xC2\x9F"}),
     caseName<TextCase>);
+
+// Real Western artists and titles, with accents before a letter, a digit, a
+// blank, at the ends and two in a row; many of them are valid GBK too.
+const char* const kWesternNames[] = {
+    "Müller", "Herbert Grönemeyer", "Die Ärzte", "Böhse Onkelz", "Über den Wolken", "Für Elise",
+    "Weiße Rosen aus Athen", "Grüß Gott", "Einstürzende Neubauten", "4630 Bochum - Grönemeyer",
+    "Édith Piaf", "Françoise Hardy", "Céline Dion", "Mylène Farmer", "Désenchantée",
+    "Ça plane pour moi", "L'été indien", "Noël", "Où est la fête?", "Été 85", "Héroes del Silencio",
+    "Maná", "Corazón espinado", "Señor", "¿Dónde está el amor?", "Rocío Dúrcal", "Niño 2", "Ñoño",
+    "João Gilberto", "Canção do Mar", "Coração", "Águas de Março", "Ó Gente da Minha Terra",
+    "São Paulo", "Não sei", "CORAÇÃO", "Perché", "Così celeste", "Più bella cosa", "Città vuota",
+    "Felicità", "È la mia vita", "Sigur Rós", "Ágætis byrjun", "Björk - Jóga", "Ólafur Arnalds",
+    "Sóley", "Ég anda", "Hafdís Huld", "Þú ert", "Håkan Hellström", "Dansar på vägen",
+    "Åge Aleksandersen", "Kjærlighet", "Søren", "Æblegrød", "Hääyö", "Pää", "Mötley Crüe",
+    "Motörhead 1916", "BJÖRK", "HÄÄYÖ", "Créée", "Øl", "Tränen lügen nicht", "Schöne Grüße",
+    "Mañana", "Ich weiß es nicht", "Rosenstolz - Liebe ist alles", "Xavier Naidoo - Dieser Weg",
+    "Wolfgang Petry - Verlieben, verloren, vergessen, verzeih'n", "Mädchen", "Kölsch", "Brüder",
+    "Nächte", "Zärtlichkeit", "Höhner - Viva Colonia", "Frühling in Paris", "Lächeln", "Träume",
+    "Charles Aznavour - Emmenez-moi", "Jacques Brel - Ne me quitte pas",
+    "Michel Sardou - Les lacs du Connemara", "Renaud - Mistral gagnant",
+    "Vanessa Paradis - Joe le taxi", "Indochine - J'ai demandé à la lune", "À bout de souffle",
+    "Être et avoir", "Garçon", "Déjà vu", "Chère Léa", "Hélène Ségara", "Zoé", "Benoît",
+    "Maître Gims", "Chanson d'été", "Bésame mucho", "Alejandro Sanz - Corazón partío",
+    "Café Tacvba", "Enrique Iglesias - Bailamos", "Jesús Adrián Romero", "Camarón de la Isla",
+    "Ojalá", "Tú", "Sí", "Quizás, quizás, quizás", "Mecano - Hijo de la Luna", "Los Ángeles Azules",
+    "Ivete Sangalo - Sorte Grande", "Marisa Monte - Ainda Bem", "Saudade", "Canções", "Lágrimas",
+    "Amália Rodrigues", "Fado Português", "Ó Pátria", "Sérgio Mendes", "Tom Jobim - Águas de Março",
+    "Gal Costa - Força Estranha", "Gianni Morandi - Uno su mille", "Nel blu dipinto di blu",
+    "Perché no", "Laura Pausini - La solitudine", "Ciò che sei", "Mi sono innamorato di te",
+    "Lunedì", "Già", "Caffè", "Vasco Rossi - Albachiara", "È", "Mew - Björk",
+    "Kaizers Orchestra - Kontroll på kontinentet", "Åh", "Smörgåsbord", "Öresund", "Ålesund",
+    "Tromsø", "Københavns Rådhus", "Kærlighed", "Hæst", "Nú", "Íslenska", "Jónsi - Go Do",
+    "Sigur Rós - Hoppípolla", "Sæglópur", "Glósóli", "Heima", "Ísjaki", "Svefn-g-englar", "Vökuró",
+    "Þjóðhátíð", "Eivør", "Mørketid", "Poromies", "Pöllö", "Tähtitaivas", "Kesä", "Äiti", "Yö",
+    "Työ", "Täällä", "Mä", "DIE ÄRZTE", "MÖTLEY CRÜE", "PÃO", "SÃO PAULO", "AÇÃO", "GRÜN", "ÉTÉ",
+    "NOËL", "ÅSA", "ØYSTEIN", "ÉCOLE",
+};
+
+TEST(TagTextTables, WesternNamesInLatin1ReadAsLatin1)
+{
+    for (const char* name : kWesternNames) {
+        const QByteArray latin1 = QString::fromUtf8(name).toLatin1();
+        EXPECT_EQ(Latin1TagTextToUtf8(latin1.toStdString()), name) << "bytes " << latin1.toHex(' ').toStdString();
+    }
+}
+
+std::string gbkBytes(const char* utf8)
+{
+    iconv_t cd = ::iconv_open("GBK", "UTF-8");
+    std::string in(utf8), out(in.size() * 2, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    const size_t done = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    ::iconv_close(cd);
+    if (done == size_t(-1))
+        return {};
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// Chinese titles and names of one to twenty characters, simplified and
+// traditional (GBK's codes outside GB2312: 張學友, 陶喆, 鳳飛飛, 愛), alone and
+// among ASCII letters, digits and punctuation.
+const char* const kChineseNames[] = {
+    "青柚", "夏夜", "爱", "雪", "家", "海", "梦", "王菲", "五月天", "李宗盛", "郭富城", "黎明", "张学友 - 吻别", "月亮代表我的心",
+    "K歌之王", "Live 夏夜 2024", "第1首", "01 晴天", "东风破(Live)", "十年 (2003)", "小幸运", "《后来》", "说好的幸福呢?",
+    "夜曲", "稻香", "青花瓷", "张學友", "周杰倫", "鄧麗君", "陶喆", "朱镕基", "愛與誠", "陳奕迅", "劉德華 - 忘情水", "張惠妹", "蕭敬騰",
+    "梁靜茹", "羅大佑", "齊秦", "譚詠麟", "王傑", "鳳飛飛", "黃家駒", "喆", "愛", "林憶蓮 1990", "DJ 阿本", "Beyond - 海阔天空",
+    "さくら", "宝贝 Baby", "我们的歌 第3期", "今天你要嫁给我 (Live) 2008", "忘情水", "吻别", "童话", "演员", "晴天", "光辉岁月",
+    "真的爱你", "喜欢你", "千千阙歌", "漫步人生路", "甜蜜蜜", "我只在乎你", "后来", "勇气", "宁夏", "可惜不是你", "遇见", "江南", "曹操",
+    "一千年以后", "孙燕姿", "林俊杰", "梁静茹", "刘若英", "蔡依林", "那英", "毛不易", "李健", "朴树", "许巍", "平凡之路", "成都", "南山南",
+    "理想三旬", "董小姐", "消愁", "光年之外", "泡沫", "告白气球", "七里香", "簡單愛", "說好的幸福呢", "聽媽媽的話", "擱淺", "龍捲風", "東風破",
+    "髮如雪", "聽海", "吻別", "紅豆", "傳奇", "約定", "容易受傷的女人", "夢醒時分", "張國榮 - 風繼續吹", "海闊天空", "真的愛你", "喜歡你",
+    "灰色軌跡", "歌", "雨", "云", "風", "夢", "淚", "鳥", "书", "錯", "Vol.2 夏天", "MV版 稻香", "2046",
+    "A-Lin - 给我一个理由忘记", "S.H.E - 中国话", "F.I.R. - 我们的爱", "TFBOYS - 青春修炼手册", "G.E.M.邓紫棋 - 泡沫", "邓紫棋",
+    "陶喆 - 爱很简单", "王力宏 - 唯一", "周华健 - 朋友", "李荣浩 - 李白", "薛之謙 - 演員", "鄧紫棋 - 光年之外", "嘉宾", "丑八怪", "刚好遇见你",
+    "体面", "起风了", "芒种", "少年", "野狼disco", "你的答案", "K歌", "MV版",
+};
+
+TEST(TagTextTables, ChineseNamesInGbkReadAsGbk)
+{
+    for (const char* name : kChineseNames) {
+        const std::string gbk = gbkBytes(name);
+        ASSERT_FALSE(gbk.empty()) << name << " has no GBK form";
+        EXPECT_EQ(Latin1TagTextToUtf8(gbk), name)
+            << "bytes " << QByteArray::fromStdString(gbk).toHex(' ').toStdString();
+    }
+}
 
 // Frames that say UTF-8 come out as valid UTF-8 whatever they hold.
 INSTANTIATE_TEST_SUITE_P(Utf8, TagText, ::testing::Values(
