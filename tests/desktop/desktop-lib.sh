@@ -418,6 +418,16 @@ starts_heard() {
     }' "$1.windows" "$2"
 }
 
+# need_engine_shell: engine_shell ($QY_ENGINE_SHELL) and sound_probe for a
+# test that drives the engine itself on the session's sound server, which
+# it names; the engine plays there, not on SDL's test driver.
+need_engine_shell() {
+  [ -x "${QY_ENGINE_SHELL:-}" ] || fail "engine_shell was not built (QY_ENGINE_SHELL='${QY_ENGINE_SHELL:-}')"
+  unset SDL_AUDIODRIVER
+  need_sound_probe
+  sound_server
+}
+
 # sound_server: prints the name and version of the session's sound server,
 # as the server itself tells them, and fails when it is not the kind
 # QY_SOUND_SERVER asked for (pulseaudio unless set).

@@ -21,12 +21,9 @@ player=$1
 for tool in sox lame pactl python3 mpv; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-[ -x "${QY_ENGINE_SHELL:-}" ] || fail "engine_shell was not built (QY_ENGINE_SHELL='${QY_ENGINE_SHELL:-}')"
 restart=${QY_SESSION_DIR:-}/pulse-restart
 [ -x "$restart" ] || fail "the session offers no sound server restart ($restart)"
-unset SDL_AUDIODRIVER
-need_sound_probe
-echo "sound server: $(pactl info | sed -n 's/^Server Name: //p') $(pactl info | sed -n 's/^Server Version: //p')"
+need_engine_shell
 
 server=${QY_SOUND_SERVER:-pulseaudio}
 # outage DOWN AFTER-RECORDING: the server stopped for DOWN s and started

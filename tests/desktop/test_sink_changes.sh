@@ -13,10 +13,7 @@ player=$1
 for tool in sox lame pactl python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-[ -x "${QY_ENGINE_SHELL:-}" ] || fail "engine_shell was not built (QY_ENGINE_SHELL='${QY_ENGINE_SHELL:-}')"
-unset SDL_AUDIODRIVER
-need_sound_probe
-echo "sound server: $(pactl info | sed -n 's/^Server Name: //p') $(pactl info | sed -n 's/^Server Version: //p')"
+need_engine_shell
 
 read -r tones parts < <("$(dirname "$0")/make-tone-songs" "$work/songs" 1 20 0.25)
 [ -n "${parts:-}" ] || fail "the tone songs could not be made"
