@@ -149,6 +149,8 @@ bool PulseOutput::start(long rate)
     if (m_corked) {
         forget(pa_stream_cork(m_stream, 0, nullptr, nullptr));
         m_corked = false;
+        if (m_written > m_playedBefore)
+            m_runStartedAt = pa_rtclock_now();
         if (streamReady())
             schedule(m_timingTick, kTimingMs, &PulseOutput::onTimingTick);
     }
@@ -164,6 +166,11 @@ void PulseOutput::stop()
     if (m_stream && !m_corked && streamReady()) {
         forget(pa_stream_cork(m_stream, 1, nullptr, nullptr));
         m_corked = true;
+        if (m_runStartedAt != 0) {
+            const auto couldPlay = static_cast<int64_t>((pa_rtclock_now() - m_runStartedAt) * m_streamRate / PA_USEC_PER_SEC);
+            m_playedBefore = std::min(m_written, m_playedBefore + couldPlay);
+            m_runStartedAt = 0;
+        }
         schedule(m_idleClose, kIdleCloseMs, &PulseOutput::onIdleClose);
     }
 }
@@ -180,6 +187,8 @@ void PulseOutput::withFeedLocked(const std::function<void()>& change, bool flush
         m_writtenAtRead = 0;
         m_lastUnheardAt = pa_rtclock_now();
         m_heardBy = 0;
+        m_playedBefore = 0;
+        m_runStartedAt = 0;
     }
     m_more = true;
     writeWhatFits();
@@ -200,7 +209,7 @@ bool PulseOutput::allHeard()
     Lock lock(m_loop);
     if (!m_stream)
         return m_wantedRate == 0 && !m_lost;
-    if (!streamReady() || m_more)
+    if (!streamReady() || m_more || !couldAllBeHeard())
         return false;
     const int64_t unheard = queryUnheard();
     if (unheard >= 0 && unheard <= slackFrames())
@@ -221,6 +230,22 @@ bool PulseOutput::allHeard()
         }
     }
     return m_heardBy != 0 && pa_rtclock_now() >= m_heardBy;
+}
+
+// A null sink with nobody recording renders far ahead in blocks, and then
+// and again its reports say that the stream was played before it could have
+// been. Frames cannot all have sounded before they could have played in
+// real time from when the stream began to take them: before that, nothing
+// counts as heard.
+bool PulseOutput::couldAllBeHeard() const
+{
+    const int64_t toPlay = m_written - m_playedBefore;
+    if (toPlay <= 0)
+        return true;
+    if (m_runStartedAt == 0)
+        return false;
+    const pa_usec_t duration = static_cast<pa_usec_t>(toPlay) * PA_USEC_PER_SEC / static_cast<pa_usec_t>(m_streamRate);
+    return pa_rtclock_now() + kSinkSlackUsec >= m_runStartedAt + duration;
 }
 
 void PulseOutput::setVolume(int left, int right)
@@ -286,6 +311,8 @@ void PulseOutput::makeStream()
     m_lastUnheard = 0;
     m_writtenAtRead = 0;
     m_heardBy = 0;
+    m_playedBefore = 0;
+    m_runStartedAt = 0;
 }
 
 void PulseOutput::dropStream()
@@ -413,6 +440,8 @@ void PulseOutput::writeWhatFits()
         pa_stream_write(m_stream, data, frames * 4, nullptr, 0, PA_SEEK_RELATIVE);
         m_written += static_cast<int64_t>(frames);
         m_lastWriteAt = pa_rtclock_now();
+        if (m_runStartedAt == 0 && !m_corked)
+            m_runStartedAt = m_lastWriteAt;
         m_heardBy = 0;
         writable -= frames * 4;
         if (!more || frames * 4 < bytes)

@@ -47,6 +47,7 @@ private:
     void loseStream();
     void giveBackUnheard();
     int64_t slackFrames() const;
+    bool couldAllBeHeard() const;
     void writeWhatFits();
     void sendVolume();
     void flushAndWait();
@@ -98,6 +99,11 @@ private:
     // When the last frame written sounds, by the first timing taken after
     // that write that found the server's queue empty; 0 before.
     pa_usec_t m_heardBy = 0;
+    // The real-time floor under what the server reports: frames of this run
+    // that could already have played before the last pause, and when the
+    // stream began (or went on) taking the rest; 0 while it has not.
+    int64_t m_playedBefore = 0;
+    pa_usec_t m_runStartedAt = 0;
     pa_time_event* m_retryWrite = nullptr;
     pa_time_event* m_streamRetry = nullptr;
     pa_time_event* m_timingTick = nullptr;
