@@ -174,13 +174,16 @@ CONF
 # and started again, up to three times. The session manager and the
 # PulseAudio server end at once when the daemon's socket is not there yet,
 # so they start once it is.
-has_sink() { pactl list short sinks 2>/dev/null | awk '{print \$2}' | grep -qx qy_sink; }
+# A stuck server can take a client and never answer, so each question has
+# a time limit.
+has_sink() { timeout 3 pactl list short sinks 2>/dev/null | awk '{print \$2}' | grep -qx qy_sink; }
 ready() {
-  for _ in \$(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in \$(seq 50); do timeout 3 pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   for _ in \$(seq 50); do has_sink && break; sleep 0.1; done
-  has_sink || pactl load-module module-null-sink sink_name=qy_sink >/dev/null 2>&1 || return 1
+  has_sink || timeout 3 pactl load-module module-null-sink sink_name=qy_sink >/dev/null 2>&1 || return 1
   for _ in \$(seq 100); do
-    pactl set-default-sink qy_sink 2>/dev/null && [ "\$(pactl get-default-sink 2>/dev/null)" = qy_sink ] && return 0
+    timeout 3 pactl set-default-sink qy_sink 2>/dev/null &&
+      [ "\$(timeout 3 pactl get-default-sink 2>/dev/null)" = qy_sink ] && return 0
     sleep 0.1
   done
   return 1
