@@ -418,6 +418,40 @@ starts_heard() {
     }' "$1.windows" "$2"
 }
 
+# restart_heard DOWN RECORDING: the session's sound server stopped for DOWN s
+# and started again, with RECORDING recording its monitor (the recorder's
+# pid in heard_pid) from the moment the player can reach the new server. A
+# recorder of a PulseAudio monitor gets nothing for about 2 s after it
+# connects, so PulseAudio comes back on a hidden socket, a recorder connects
+# there, and only once it hears does the socket take its usual name.
+restart_heard() {
+  local down=$1 recording=$2 restart=$QY_SESSION_DIR/pulse-restart
+  if [ "${QY_SOUND_SERVER:-pulseaudio}" != pulseaudio ]; then
+    # PipeWire's session manager now and then does not link the new
+    # server's nodes; the server is started once more then.
+    timeout 30 "$restart" "$down" || timeout 30 "$restart" 0 ||
+      fail "the sound server did not come back: $(tail -n 5 "$QY_SESSION_DIR/pulse.log")"
+    "$sound_probe" record "$recording" >"$recording.out" 2>"$recording.err" &
+    heard_pid=$!
+    started+=("$heard_pid")
+    wait_for "$recording.out" '^ready$' 15 || fail "the recorder did not hear the new server"
+    return
+  fi
+  local pid socket=$XDG_RUNTIME_DIR/pulse/native
+  pid=$(cat "$QY_SESSION_DIR/pulse.pid")
+  kill "$pid"
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  sleep "$down"
+  sed "s|socket=$socket\$|socket=$socket.hidden|" "$QY_SESSION_DIR/pulse.pa" >"$work/hidden.pa"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F "$work/hidden.pa" >>"$work/pulse-hidden.log" 2>&1 &
+  echo $! >"$QY_SESSION_DIR/pulse.pid"
+  PULSE_SERVER=unix:$socket.hidden "$sound_probe" record "$recording" >"$recording.out" 2>"$recording.err" &
+  heard_pid=$!
+  started+=("$heard_pid")
+  wait_for "$recording.out" '^ready$' 15 || fail "the recorder did not hear the new server: $(tail -n 3 "$work/pulse-hidden.log")"
+  mv "$socket.hidden" "$socket"
+}
+
 # need_engine_shell: engine_shell ($QY_ENGINE_SHELL) and sound_probe for a
 # test that drives the engine itself on the session's sound server, which
 # it names; the engine plays there, not on SDL's test driver.

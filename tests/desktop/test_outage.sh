@@ -8,10 +8,8 @@
 # heard. The engine is driven as the player drives it (engine_shell, a tick
 # a second); what is heard comes from the sink's monitor.
 #
-# A recorder of a PulseAudio monitor gets nothing for about 2 s after it
-# connects, so on PulseAudio the server comes back on a hidden socket, a
-# recorder connects there, and only once it hears does the socket take its
-# usual name and the player find the server. How soon sound comes back is
+# The server comes back through restart_heard, so that a recorder hears it
+# from the moment the player can reach it. How soon sound comes back is
 # held to 1 s plus what the server's start costs mpv, measured in the same
 # run (nothing on either server here).
 set -u
@@ -25,30 +23,6 @@ restart=${QY_SESSION_DIR:-}/pulse-restart
 [ -x "$restart" ] || fail "the session offers no sound server restart ($restart)"
 need_engine_shell
 
-server=${QY_SOUND_SERVER:-pulseaudio}
-# outage DOWN AFTER-RECORDING: the server stopped for DOWN s and started
-# again; on PulseAudio AFTER-RECORDING records it from its start.
-outage() {
-  if [ "$server" != pulseaudio ]; then
-    # PipeWire's session manager now and then does not link the new
-    # server's nodes; the server is started once more then.
-    timeout 30 "$restart" "$1" || timeout 30 "$restart" 0 ||
-      fail "the sound server did not come back: $(tail -n 5 "$QY_SESSION_DIR/pulse.log")"
-    return
-  fi
-  local pid socket=$XDG_RUNTIME_DIR/pulse/native
-  pid=$(cat "$QY_SESSION_DIR/pulse.pid")
-  kill "$pid"
-  while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
-  sleep "$1"
-  sed "s|socket=$socket\$|socket=$socket.hidden|" "$QY_SESSION_DIR/pulse.pa" >"$work/hidden.pa"
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F "$work/hidden.pa" >>"$work/pulse-hidden.log" 2>&1 &
-  echo $! >"$QY_SESSION_DIR/pulse.pid"
-  PULSE_SERVER=unix:$socket.hidden "$sound_probe" record "$2" >"$2.out" 2>"$2.err" &
-  started+=($!)
-  wait_for "$2.out" '^ready$' 15 || fail "the recorder did not hear the new server: $(tail -n 3 "$work/pulse-hidden.log")"
-  mv "$socket.hidden" "$socket"
-}
 
 # What the server's start costs a client that connects as it answers:
 # mpv started then, against mpv started once the server has settled.
@@ -56,13 +30,12 @@ read -r tones20 _ < <("$(dirname "$0")/make-tone-songs" "$work/s20" 1 20)
 read -r tones2 _ < <("$(dirname "$0")/make-tone-songs" "$work/s2" 1 2)
 mpv_delay() { # SETTLE: seconds from the server's answer (plus SETTLE) to mpv heard
   local rec=$work/mpv-$1.rec started
-  outage 0 "$rec"
-  [ "$server" = pulseaudio ] || { start_listening "mpv-$1"; }
+  restart_heard 0 "$rec"
   sleep "$1"
   started=$("$sound_probe" now)
   mpv --no-config --no-video --ao=pulse --length=1.5 "$work/s20/tone1.mp3" >/dev/null 2>&1
   sleep 0.3
-  if [ "$server" = pulseaudio ]; then pkill -f "sound_probe record $rec"; sleep 0.2; else stop_listening; fi
+  kill "$heard_pid"; wait "$heard_pid" 2>/dev/null
   "$sound_probe" windows "$rec" "$tones20" |
     awk -v t="$started" '$1 >= t && NF > 2 { printf "%.3f\n", $1 - t; exit }'
 }
@@ -96,7 +69,7 @@ run() {
     local before after
     before=$("$sound_probe" now)
     n=$(wc -l <"$work/$name.outages")
-    outage "$down" "$work/$name.after$n.rec"
+    restart_heard "$down" "$work/$name.after$n.rec"
     after=$("$sound_probe" now)
     echo "$before $after $down" >>"$work/$name.outages"
   done

@@ -43,7 +43,7 @@ import -window "$player_window" "$work/before.png" 2>/dev/null || fail "cannot c
 
 presses=$work/presses
 echo "down $("$sound_probe" now)" >"$presses"
-"$restart" 3 || fail "the sound server did not come back: $(tail -n 5 "$QY_SESSION_DIR/pulse.log")"
+restart_heard 3 "$work/after.rec"
 echo "back $("$sound_probe" now)" >>"$presses"
 # Long enough to hear what comes back, also when it comes late.
 sleep 4
@@ -52,12 +52,13 @@ after_title=$(pc metadata --format '{{xesam:title}}')
 stop_listening
 
 # Before: the place heard just before the server was stopped. After: the
-# first window with a tone once it was stopped.
+# first window with a tone that the recorder of the new server heard.
 "$sound_probe" analyse "$work/restart.rec" "$tones" "$per_song" "$presses" >"$work/result"
 read -r _ _ before _ _ _ _ < <(grep '^down ' "$work/result")
 down=$(awk '$1 == "down" {print $2}' "$presses")
 back=$(awk '$1 == "back" {print $2}' "$presses")
-"$sound_probe" windows "$work/restart.rec" "$tones" >"$work/windows"
+kill "$heard_pid"; wait "$heard_pid" 2>/dev/null
+"$sound_probe" windows "$work/after.rec" "$tones" >"$work/windows"
 read -r heard delay < <(awk -v down="$down" -v back="$back" -v n="$per_song" '
   $1 > down + 0.1 && NF > 2 { printf "%d.%d %d\n", int($3 / n), $3 % n, ($1 - back) * 1000; exit }' "$work/windows")
 heard=${heard:--}
