@@ -182,13 +182,7 @@ void PulseOutput::withFeedLocked(const std::function<void()>& change, bool flush
     if (flush && streamReady()) {
         forget(pa_stream_flush(m_stream, nullptr, nullptr));
         forget(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
-        m_written = 0;
-        m_lastUnheard = 0;
-        m_writtenAtRead = 0;
-        m_lastUnheardAt = pa_rtclock_now();
-        m_heardBy = 0;
-        m_playedBefore = 0;
-        m_runStartedAt = 0;
+        startRun();
     }
     m_more = true;
     writeWhatFits();
@@ -307,9 +301,17 @@ void PulseOutput::makeStream()
     m_streamRate = m_wantedRate;
     m_corked = false;
     m_more = true;
+    startRun();
+}
+
+// A new stream or a flush: nothing of what this run writes is held or has
+// played yet.
+void PulseOutput::startRun()
+{
     m_written = 0;
     m_lastUnheard = 0;
     m_writtenAtRead = 0;
+    m_lastUnheardAt = pa_rtclock_now();
     m_heardBy = 0;
     m_playedBefore = 0;
     m_runStartedAt = 0;

@@ -41,6 +41,7 @@ private:
 
     bool connectContext();
     void makeStream();
+    void startRun();
     void dropStream();
     void dropContext();
     void lose();
