@@ -1,5 +1,6 @@
 #include "platform/toolkit/controls/Label.h"
 
+#include "platform/toolkit/FontPages.h"
 #include "platform/toolkit/controls/Accessibility.h"
 
 #include <QPainter>
@@ -16,6 +17,7 @@ void Label::setCaption(const QString& caption)
         return;
     m_caption = caption;
     update();
+    ReleaseFontPagesSoon();
     SendNameChanged(this);
 }
 

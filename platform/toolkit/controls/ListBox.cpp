@@ -1,5 +1,8 @@
 #include "platform/toolkit/controls/ListBox.h"
 
+#include "platform/toolkit/FontPages.h"
+
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent)
@@ -11,6 +14,8 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Rows scrolled into view draw names not drawn before.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [] { ReleaseFontPagesSoon(); });
 }
 
 int ListBox::selection() const
@@ -51,4 +56,5 @@ void ListBox::AddListItem(const QString& text, const QVariant& data)
     auto* entry = new QListWidgetItem(text);
     entry->setData(Qt::UserRole, data);
     addItem(entry);
+    ReleaseFontPagesSoon();
 }

@@ -1,5 +1,6 @@
 #include "platform/toolkit/controls/MainWindow.h"
 
+#include "platform/toolkit/FontPages.h"
 #include "platform/toolkit/TrayIcon.h"
 
 #include <QDropEvent>
@@ -199,6 +200,7 @@ void MainWindow::dropEvent(QDropEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    ReleaseFontPagesSoon();
     // The window manager frames the window a moment after it is mapped;
     // then the client size is fitted so that the outer size is kept.
     for (int delay : {0, 250})

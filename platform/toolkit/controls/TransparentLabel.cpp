@@ -1,5 +1,6 @@
 #include "platform/toolkit/controls/TransparentLabel.h"
 
+#include "platform/toolkit/FontPages.h"
 #include "platform/toolkit/controls/Accessibility.h"
 
 #include <QPainter>
@@ -17,6 +18,7 @@ void TransparentLabel::setCaption(const QString& caption)
     if (caption == m_caption)
         return;
     m_caption = caption;
+    ReleaseFontPagesSoon();
     // The widget is not opaque, so Qt repaints the parent and the siblings
     // beneath the area before the new caption is drawn.
     update();
