@@ -5,6 +5,7 @@
 #include "platform/desktop/Display.h"
 #include "platform/desktop/dbus/CommandService.h"
 #include "platform/files/ProgramFolder.h"
+#include "platform/toolkit/VisualStyle.h"
 #include "platform/toolkit/controls/MainWindow.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
             EndShortRun(code);
     }
     QDir::setCurrent(GetProgramFolder());
+    InstallLazyIconStyle();
 
     PlayerApp player(PlayerApp::systemOptions());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&player] { player.player().ReleaseGlobals(); });
