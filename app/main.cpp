@@ -5,6 +5,7 @@
 #include "platform/desktop/Display.h"
 #include "platform/desktop/dbus/CommandService.h"
 #include "platform/files/ProgramFolder.h"
+#include "platform/toolkit/FontConfiguration.h"
 #include "platform/toolkit/VisualStyle.h"
 #include "platform/toolkit/controls/MainWindow.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
         EndShortRun(code < 0 ? 1 : code);
     }
 
+    LoadFontConfigurationAhead();
     // The menu bar is drawn in the window, never handed to a desktop's
     // global menu, so Qt need not ask the session bus for one at start.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);

@@ -105,12 +105,17 @@ void MainWindow::centreOnScreen()
 
 void MainWindow::SetTrayIcon(const QIcon& icon)
 {
+    if (!m_shownOnce) {
+        m_trayAfterShow = icon;
+        return;
+    }
+    m_trayAfterShow.reset();
     m_tray->SetIcon(icon);
 }
 
 bool MainWindow::hasTrayIcon() const
 {
-    return m_tray->isShown();
+    return m_tray->isShown() || (m_trayAfterShow && !m_trayAfterShow->isNull());
 }
 
 bool MainWindow::trayCanBeSeen() const
@@ -201,6 +206,16 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     ReleaseFontPagesSoon();
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_trayAfterShow) {
+                const QIcon icon = *m_trayAfterShow;
+                m_trayAfterShow.reset();
+                m_tray->SetIcon(icon);
+            }
+        });
+    }
     // The window manager frames the window a moment after it is mapped;
     // then the client size is fitted so that the outer size is kept.
     for (int delay : {0, 250})

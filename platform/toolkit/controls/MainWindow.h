@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArrayList>
+#include <QIcon>
 #include <QMainWindow>
+
+#include <optional>
 
 class TrayIcon;
 
@@ -34,7 +37,10 @@ public:
 
     void centreOnScreen();
 
-    // The notification-area icon; a null icon removes it.
+    // The notification-area icon; a null icon removes it. Asked for before
+    // the window is first shown, it is added right after: adding it takes
+    // round trips to the display server and the bus that the window need not
+    // wait for. It counts as there from the moment it is asked for.
     void SetTrayIcon(const QIcon& icon);
     bool hasTrayIcon() const;
     // True while the icon is shown in a notification area that is really
@@ -66,6 +72,8 @@ private:
 
     QWidget* m_client;
     TrayIcon* m_tray;
+    bool m_shownOnce = false;
+    std::optional<QIcon> m_trayAfterShow;
     QSize m_outer;
     QSize m_minimumClient;
 };
