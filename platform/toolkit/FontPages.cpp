@@ -31,12 +31,20 @@ size_t ReleaseFontPages()
         return 0;
     size_t released = 0;
     char line[4096 + 128];
+    bool lineStart = true;
     while (std::fgets(line, sizeof line, maps)) {
+        // A line longer than the buffer (a very long path) comes in pieces;
+        // only a piece that starts a line is parsed.
+        const bool startsLine = lineStart;
+        lineStart = std::strchr(line, '\n') != nullptr;
+        if (!startsLine || !lineStart)
+            continue;
         unsigned long start = 0;
         unsigned long end = 0;
         char perms[5] = {};
         int pathAt = 0;
-        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &pathAt) < 3 || pathAt == 0)
+        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &pathAt) < 3 || pathAt == 0
+            || end <= start)
             continue;
         char* path = line + pathAt;
         path[std::strcspn(path, "\n")] = '\0';

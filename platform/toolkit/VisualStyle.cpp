@@ -3,16 +3,18 @@
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace {
 
-// A standard icon of a style, fetched from it on first use.
+QStyle* drawingStyle();
+
+// A standard icon, fetched on first use from the style drawing then (the
+// application's style may have been replaced since the icon was handed out).
 class LazyStandardIcon : public QIconEngine {
 public:
-    LazyStandardIcon(QStyle* style, QStyle::StandardPixmap which) : m_style(style), m_which(which) {}
+    explicit LazyStandardIcon(QStyle::StandardPixmap which) : m_which(which) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -34,20 +36,20 @@ public:
     {
         return icon().availableSizes(mode, state);
     }
-    QIconEngine* clone() const override { return new LazyStandardIcon(m_style, m_which); }
+    QIconEngine* clone() const override { return new LazyStandardIcon(m_which); }
     QString key() const override { return QStringLiteral("LazyStandardIcon"); }
 
 private:
     const QIcon& icon()
     {
-        if (!m_loaded && m_style) {
-            m_icon = m_style->standardIcon(m_which);
+        if (!m_loaded) {
+            if (QStyle* style = drawingStyle())
+                m_icon = style->standardIcon(m_which);
             m_loaded = true;
         }
         return m_icon;
     }
 
-    QPointer<QStyle> m_style;
     QStyle::StandardPixmap m_which;
     QIcon m_icon;
     bool m_loaded = false;
@@ -62,7 +64,7 @@ public:
         // Those two come from files in every style Qt has; the rest are
         // drawn or come from the desktop's icon theme and are asked as before.
         if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
-            return QIcon(new LazyStandardIcon(baseStyle(), which));
+            return QIcon(new LazyStandardIcon(which));
         return QProxyStyle::standardIcon(which, option, widget);
     }
 };

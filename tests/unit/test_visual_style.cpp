@@ -1,7 +1,7 @@
 // The application's style wrapped so that the menu bar's overflow icon is
 // read from its file only when drawn: making a window with a menu loads no
-// image-format plugin, the icon still draws, and the themed style is chosen
-// by the style beneath the wrapper.
+// image-format plugin, the icon still draws (also once the wrapped style has
+// been replaced), and the themed style is chosen by the style beneath.
 #include "platform/toolkit/VisualStyle.h"
 
 #include <QApplication>
@@ -43,8 +43,12 @@ TEST(LazyIconStyle, TheThemedStyleIsChosenByTheStyleBeneath)
 
     QApplication::setStyle(QStringLiteral("Windows"));
     InstallLazyIconStyle();
+    const QIcon handedOut = QApplication::style()->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton);
     ApplyVisualStyle(1);
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    // The wrapper went with the replaced style; the icon it handed out is
+    // read from the style that draws now.
+    EXPECT_FALSE(handedOut.pixmap(16, 16).isNull());
 }
 
 } // namespace
