@@ -6,13 +6,9 @@
 
 namespace {
 
-BoundLibrary<PulseLibrary> load()
+bool bindAll(SharedLibrary& library, PulseLibrary& f)
 {
-    BoundLibrary<PulseLibrary> loaded;
-    const char* file = std::getenv("QY_PULSE_LIBRARY");
-    SharedLibrary library(file && *file ? file : "libpulse.so.0", "libpulse");
-    PulseLibrary& f = loaded.functions;
-    loaded.ok = library.bind("pa_threaded_mainloop_new", f.threaded_mainloop_new)
+    return library.bind("pa_threaded_mainloop_new", f.threaded_mainloop_new)
         && library.bind("pa_threaded_mainloop_free", f.threaded_mainloop_free)
         && library.bind("pa_threaded_mainloop_start", f.threaded_mainloop_start)
         && library.bind("pa_threaded_mainloop_stop", f.threaded_mainloop_stop)
@@ -59,14 +55,12 @@ BoundLibrary<PulseLibrary> load()
         && library.bind("pa_gettimeofday", f.gettimeofday)
         && library.bind("pa_timeval_add", f.timeval_add)
         && library.bind("pa_timeval_age", f.timeval_age);
-    loaded.error = library.error();
-    return loaded;
 }
 
 } // namespace
 
 const PulseLibrary* LoadPulseLibrary(std::string& error)
 {
-    static const BoundLibrary<PulseLibrary> loaded = load();
-    return loaded.get(error);
+    const char* file = std::getenv("QY_PULSE_LIBRARY");
+    return bindOnce(file && *file ? file : "libpulse.so.0", "libpulse", bindAll, error);
 }

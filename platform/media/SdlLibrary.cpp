@@ -4,12 +4,9 @@
 
 namespace {
 
-BoundLibrary<SdlLibrary> load()
+bool bindAll(SharedLibrary& library, SdlLibrary& f)
 {
-    BoundLibrary<SdlLibrary> loaded;
-    SharedLibrary library("libSDL2-2.0.so.0", "SDL2");
-    SdlLibrary& f = loaded.functions;
-    loaded.ok = library.bind("SDL_SetHint", f.SetHint)
+    return library.bind("SDL_SetHint", f.SetHint)
         && library.bind("SDL_InitSubSystem", f.InitSubSystem)
         && library.bind("SDL_QuitSubSystem", f.QuitSubSystem)
         && library.bind("SDL_GetError", f.GetError)
@@ -19,14 +16,11 @@ BoundLibrary<SdlLibrary> load()
         && library.bind("SDL_LockAudioDevice", f.LockAudioDevice)
         && library.bind("SDL_UnlockAudioDevice", f.UnlockAudioDevice)
         && library.bind("SDL_GetAudioDeviceStatus", f.GetAudioDeviceStatus);
-    loaded.error = library.error();
-    return loaded;
 }
 
 } // namespace
 
 const SdlLibrary* LoadSdlLibrary(std::string& error)
 {
-    static const BoundLibrary<SdlLibrary> loaded = load();
-    return loaded.get(error);
+    return bindOnce("libSDL2-2.0.so.0", "SDL2", bindAll, error);
 }

@@ -5,8 +5,7 @@
 // A library opened by name at run time and kept open for the life of the
 // program: threads it starts may outlive any one user of it, and a library
 // loaded once costs nothing more to keep. Functions are bound one by one;
-// the first one that cannot be bound ends the binding, with the reason in
-// error().
+// error() says why the library, or a function asked for, was not found.
 class SharedLibrary {
 public:
     // label names the library in the error, as a user knows it.
@@ -29,20 +28,28 @@ private:
     std::string m_error;
 };
 
-// What binding a library's functions gave, kept for the life of the
-// program: the functions when every one was found, else why not.
+// The functions of a library, bound by bindAll at the first call and kept
+// for the life of the program; nullptr when the library cannot be loaded or
+// lacks one, with the reason in error.
 template <typename Functions>
-struct BoundLibrary {
-    Functions functions {};
-    std::string error;
-    bool ok = false;
-
-    const Functions* get(std::string& why) const
-    {
-        if (!ok) {
-            why = error;
-            return nullptr;
-        }
-        return &functions;
+const Functions* bindOnce(const char* file, const char* label, bool (*bindAll)(SharedLibrary&, Functions&),
+                          std::string& error)
+{
+    struct Bound {
+        Functions functions {};
+        std::string error;
+        bool ok = false;
+    };
+    static const Bound bound = [&] {
+        Bound result;
+        SharedLibrary library(file, label);
+        result.ok = bindAll(library, result.functions);
+        result.error = library.error();
+        return result;
+    }();
+    if (!bound.ok) {
+        error = bound.error;
+        return nullptr;
     }
-};
+    return &bound.functions;
+}
