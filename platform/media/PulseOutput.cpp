@@ -249,6 +249,15 @@ bool PulseOutput::couldAllBeHeard() const
     return m_pa.rtclock_now() + kSinkSlackUsec >= m_runStartedAt + duration;
 }
 
+// The server holds two seconds itself and asks for half a second at a
+// time, so about 1.5 s at 44.1 kHz covers each request with a second to
+// spare; after a flush it takes what is ready and asks again while the rest
+// decodes.
+size_t PulseOutput::framesAhead() const
+{
+    return size_t(1) << 16;
+}
+
 void PulseOutput::setVolume(int left, int right)
 {
     Lock lock(*this);
