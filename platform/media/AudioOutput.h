@@ -41,6 +41,11 @@ public:
     virtual void stop() = 0;
     virtual bool keepsQueue() const = 0;
 
+    // How many decoded frames a song keeps ready for this output, a power
+    // of two: enough for the largest request the output makes at once, with
+    // time to spare while the decoder refills.
+    virtual size_t framesAhead() const = 0;
+
     // Runs change with the feed locked out, so the feed sees either the old
     // state or the new one. With flush, what the output holds from before
     // is dropped, so the next sound heard is the new state's.

@@ -13,7 +13,7 @@ MediaEngine::~MediaEngine()
 
 bool MediaEngine::Open(const std::string& path)
 {
-    auto song = SongStream::open(path);
+    auto song = SongStream::open(path, output().framesAhead());
     const bool opened = song != nullptr;
     m_running = false;
     replaceSong(std::move(song));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/AudioOutput.h"
+#include "platform/media/PulseLibrary.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -20,15 +21,19 @@
 // Its own thread runs libpulse's main loop; the feed, the stream's callbacks
 // and the reconnection run there. The GUI thread takes the main loop's lock
 // for every call, and every field below is guarded by that lock.
+//
+// libpulse is loaded at the first connect; where it cannot be, connect
+// says so on stderr and fails, and the SDL output plays instead.
 class PulseOutput final : public AudioOutput {
 public:
-    // Null unless a server answers now (within a second).
+    // Null unless libpulse loads and a server answers now (within a second).
     static std::unique_ptr<PulseOutput> connect(AudioFeed& feed);
     ~PulseOutput() override;
 
     bool start(long rate) override;
     void stop() override;
     bool keepsQueue() const override { return true; }
+    size_t framesAhead() const override;
     void withFeedLocked(const std::function<void()>& change, bool flush) override;
     int64_t unheardFrames() override;
     bool allHeard() override;
@@ -36,7 +41,7 @@ public:
     void poll() override;
 
 private:
-    explicit PulseOutput(AudioFeed& feed);
+    PulseOutput(AudioFeed& feed, const PulseLibrary& pa);
     class Lock;
 
     bool connectContext();
@@ -55,6 +60,7 @@ private:
     bool streamReady() const;
     int64_t queryUnheard();
     void schedule(pa_time_event*& event, int ms, pa_time_event_cb_t callback);
+    void forget(pa_operation* operation) const;
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
@@ -70,6 +76,7 @@ private:
     static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
 
     AudioFeed& m_feed;
+    const PulseLibrary& m_pa;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_mainloop_api* m_api = nullptr;
 

@@ -53,6 +53,15 @@ SdlOutput::~SdlOutput()
         m_sdl->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// About six seconds at 44.1 kHz. SDL's test driver writing to a file
+// without delay drains a song at some 200 times real time, so a ring of a
+// few device buffers would run dry; the decoder wakes once every three
+// seconds of playback to refill half of it.
+size_t SdlOutput::framesAhead() const
+{
+    return size_t(1) << 18;
+}
+
 bool SdlOutput::start(long rate)
 {
     m_wantedRate = rate;

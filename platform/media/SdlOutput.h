@@ -22,6 +22,7 @@ public:
     bool start(long rate) override;
     void stop() override;
     bool keepsQueue() const override { return false; }
+    size_t framesAhead() const override;
     void withFeedLocked(const std::function<void()>& change, bool flush) override;
     int64_t unheardFrames() override;
     bool allHeard() override;

@@ -6,28 +6,26 @@
 
 namespace {
 
-// About six seconds at 44.1 kHz: the decoder thread wakes once every three
-// seconds of playback to refill half of it.
-constexpr size_t kRingFrames = size_t(1) << 18;
 constexpr size_t kChunkFrames = 4096;
 
 } // namespace
 
-std::unique_ptr<SongStream> SongStream::open(const std::string& path)
+std::unique_ptr<SongStream> SongStream::open(const std::string& path, size_t ringFrames)
 {
     auto decoder = Mp3Decoder::open(path);
     if (!decoder)
         return nullptr;
-    std::unique_ptr<SongStream> stream(new SongStream(std::move(decoder)));
+    std::unique_ptr<SongStream> stream(new SongStream(std::move(decoder), ringFrames));
     stream->m_thread = std::thread(&SongStream::decodeLoop, stream.get());
     return stream;
 }
 
-SongStream::SongStream(std::unique_ptr<Mp3Decoder> decoder)
+SongStream::SongStream(std::unique_ptr<Mp3Decoder> decoder, size_t ringFrames)
     : m_decoder(std::move(decoder))
     , m_rate(m_decoder->rate())
     , m_headerLength(m_decoder->lengthFrames())
-    , m_ring(kRingFrames * 2)
+    , m_ringFrames(ringFrames)
+    , m_ring(ringFrames * 2)
 {
 }
 
@@ -77,13 +75,13 @@ size_t SongStream::take(int16_t* out, size_t frames, bool& more)
         std::lock_guard lock(m_mutex);
         if (m_primed) {
             given = std::min(frames, m_filled);
-            const size_t first = std::min(given, kRingFrames - m_readIndex);
+            const size_t first = std::min(given, m_ringFrames - m_readIndex);
             std::memcpy(out, &m_ring[2 * m_readIndex], first * 2 * sizeof(int16_t));
             std::memcpy(out + 2 * first, &m_ring[0], (given - first) * 2 * sizeof(int16_t));
-            m_readIndex = (m_readIndex + given) & (kRingFrames - 1);
+            m_readIndex = (m_readIndex + given) & (m_ringFrames - 1);
             m_filled -= given;
             m_cursor += static_cast<int64_t>(given);
-            wakeDecoder = !m_atEof && m_filled <= kRingFrames / 2;
+            wakeDecoder = !m_atEof && m_filled <= m_ringFrames / 2;
         }
         more = !(m_atEof && m_filled == 0);
     }
@@ -94,14 +92,14 @@ size_t SongStream::take(int16_t* out, size_t frames, bool& more)
 
 void SongStream::push(const int16_t* frames, size_t count)
 {
-    size_t writeIndex = (m_readIndex + m_filled) & (kRingFrames - 1);
+    size_t writeIndex = (m_readIndex + m_filled) & (m_ringFrames - 1);
     while (count > 0) {
-        const size_t run = std::min(count, kRingFrames - writeIndex);
+        const size_t run = std::min(count, m_ringFrames - writeIndex);
         std::memcpy(&m_ring[2 * writeIndex], frames, run * 2 * sizeof(int16_t));
         frames += 2 * run;
         count -= run;
         m_filled += run;
-        writeIndex = (writeIndex + run) & (kRingFrames - 1);
+        writeIndex = (writeIndex + run) & (m_ringFrames - 1);
     }
 }
 
@@ -111,7 +109,7 @@ void SongStream::decodeLoop()
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] {
-            return m_quit || m_seekTo >= 0 || (!m_atEof && kRingFrames - m_filled >= kChunkFrames);
+            return m_quit || m_seekTo >= 0 || (!m_atEof && m_ringFrames - m_filled >= kChunkFrames);
         });
         if (m_quit)
             return;
@@ -132,7 +130,7 @@ void SongStream::decodeLoop()
         }
         // Start the sound only with a full ring (or the whole song), so
         // that it never runs dry right after a start or a seek.
-        if (m_atEof || kRingFrames - m_filled < kChunkFrames)
+        if (m_atEof || m_ringFrames - m_filled < kChunkFrames)
             m_primed = true;
     }
 }

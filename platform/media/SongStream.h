@@ -16,7 +16,8 @@
 // the mutex below is held only while frames are copied or fields are set.
 class SongStream {
 public:
-    static std::unique_ptr<SongStream> open(const std::string& path);
+    // ringFrames, a power of two, is how many frames are decoded ahead.
+    static std::unique_ptr<SongStream> open(const std::string& path, size_t ringFrames);
     ~SongStream();
 
     SongStream(const SongStream&) = delete;
@@ -46,7 +47,7 @@ public:
     size_t take(int16_t* out, size_t frames, bool& more);
 
 private:
-    explicit SongStream(std::unique_ptr<Mp3Decoder> decoder);
+    SongStream(std::unique_ptr<Mp3Decoder> decoder, size_t ringFrames);
     void decodeLoop();
     void push(const int16_t* frames, size_t count);
 
@@ -56,6 +57,7 @@ private:
     // them without touching the decoder.
     const long m_rate;
     const int64_t m_headerLength;
+    const size_t m_ringFrames;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
