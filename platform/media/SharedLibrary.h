@@ -2,14 +2,22 @@
 
 #include <string>
 
-// A library opened by name at run time and kept open for the life of the
-// program: threads it starts may outlive any one user of it, and a library
-// loaded once costs nothing more to keep. Functions are bound one by one;
-// error() says why the library, or a function asked for, was not found.
+// A library opened by name at run time and, unless closed is asked for,
+// kept open for the life of the program: threads it starts may outlive any
+// one user of it, and a library loaded once costs nothing more to keep.
+// Functions are bound one by one; error() says why the library, or a
+// function asked for, was not found.
 class SharedLibrary {
 public:
-    // label names the library in the error, as a user knows it.
-    SharedLibrary(const char* file, const char* label);
+    enum class OnDestroy { Keep, Close };
+
+    // label names the library in the error, as a user knows it. With Close
+    // the library is closed with this object (it is unloaded once nothing
+    // else holds it), so none of its functions may be called after that.
+    SharedLibrary(const char* file, const char* label, OnDestroy onDestroy = OnDestroy::Keep);
+    ~SharedLibrary();
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
 
     template <typename Function>
     bool bind(const char* name, Function& function)
@@ -24,6 +32,7 @@ private:
     void* lookup(const char* name);
 
     void* m_handle = nullptr;
+    OnDestroy m_onDestroy;
     std::string m_label;
     std::string m_error;
 };

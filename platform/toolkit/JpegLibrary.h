@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/SharedLibrary.h"
+
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -23,15 +25,12 @@ struct JpegFunctions {
 class JpegLibrary {
 public:
     JpegLibrary();
-    ~JpegLibrary();
-    JpegLibrary(const JpegLibrary&) = delete;
-    JpegLibrary& operator=(const JpegLibrary&) = delete;
 
     // nullptr when the library cannot be loaded or lacks a function.
     const JpegFunctions* functions() const { return m_loaded ? &m_functions : nullptr; }
 
 private:
-    void* m_handle = nullptr;
+    SharedLibrary m_library;
     JpegFunctions m_functions{};
     bool m_loaded = false;
 };
