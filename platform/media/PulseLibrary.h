@@ -31,6 +31,7 @@ struct PulseLibrary {
 
     decltype(&pa_stream_new_with_proplist) stream_new_with_proplist;
     decltype(&pa_stream_set_state_callback) stream_set_state_callback;
+    decltype(&pa_stream_set_latency_update_callback) stream_set_latency_update_callback;
     decltype(&pa_stream_set_write_callback) stream_set_write_callback;
     decltype(&pa_stream_connect_playback) stream_connect_playback;
     decltype(&pa_stream_disconnect) stream_disconnect;
