@@ -25,7 +25,8 @@ void HeardAccount::wrote(int64_t frames, int64_t nowUs)
     if (frames <= 0)
         return;
     if (m_realTime && m_state == State::Playing) {
-        if (m_stretchUs == 0) {
+        if (!m_stretching) {
+            m_stretching = true;
             m_stretchUs = nowUs;
         } else if (ceiling(nowUs) >= m_written) {
             m_couldBefore = m_written;
@@ -72,7 +73,7 @@ void HeardAccount::corked(int64_t nowUs)
     m_held = heard(nowUs);
     if (m_realTime) {
         m_couldBefore = std::min(m_written, ceiling(nowUs));
-        m_stretchUs = 0;
+        m_stretching = false;
     }
     m_state = State::Corked;
     m_freshAfterUs = nowUs;
@@ -85,8 +86,10 @@ void HeardAccount::uncorked(int64_t nowUs)
         return;
     m_state = State::Playing;
     m_freshAfterUs = nowUs;
-    if (m_realTime && m_written > m_couldBefore)
+    if (m_realTime && m_written > m_couldBefore) {
+        m_stretching = true;
         m_stretchUs = nowUs;
+    }
 }
 
 void HeardAccount::lost(int64_t nowUs)
@@ -120,7 +123,7 @@ int64_t HeardAccount::estimate(int64_t nowUs) const
 
 int64_t HeardAccount::ceiling(int64_t nowUs) const
 {
-    if (m_stretchUs == 0)
+    if (!m_stretching)
         return m_couldBefore;
     return m_couldBefore + framesIn(nowUs - m_stretchUs);
 }

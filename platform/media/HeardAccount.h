@@ -69,8 +69,9 @@ private:
     int64_t m_anchorUs = 0;
     int64_t m_cap = INT64_MAX;
     // The real-time ceiling: frames that could have sounded before the
-    // current stretch of playing, and when that stretch began (0: it has
-    // not, nothing written since the run began or went on).
+    // current stretch of playing, and when that stretch began, if it has
+    // (nothing written since the run began or went on, it has not).
     int64_t m_couldBefore = 0;
+    bool m_stretching = false;
     int64_t m_stretchUs = 0;
 };

@@ -167,8 +167,9 @@ void waitPlayed(State& s)
 {
     for (int i = 0; i < 2000 && !s.lost; ++i) {
         const pa_timing_info* t = pa_stream_get_timing_info(s.stream);
+        // PipeWire's sink leaves a few ms queued once it ran dry.
         if (s.frames == 0 && t && !t->write_index_corrupt && !t->read_index_corrupt
-            && t->write_index == t->read_index) {
+            && (t->write_index == t->read_index || (!t->playing && t->write_index - t->read_index < 4 * 2048))) {
             sleepLocked(s, (t->sink_usec + t->transport_usec) / 1e6);
             return;
         }
