@@ -22,9 +22,10 @@
 // and the reconnection run there. The GUI thread takes the main loop's lock
 // for every call, and every field below is guarded by that lock.
 //
-// libpulse is loaded at the first connect; where it cannot be, connect
-// says so on stderr and fails, and the SDL output plays instead.
-class PulseOutput final : public AudioOutput {
+// libpulse is loaded at the first connect (unless the build links it);
+// where it cannot be, connect says so on stderr and fails, and the SDL
+// output plays instead.
+class PulseOutput final : public AudioOutput, private PulseLibrary {
 public:
     // Null unless libpulse loads and a server takes the connection: one
     // that is still connecting after a second (a busy machine) is kept, and
@@ -43,7 +44,7 @@ public:
     void poll() override;
 
 private:
-    PulseOutput(AudioFeed& feed, HeardAccount& account, const PulseLibrary& pa);
+    PulseOutput(AudioFeed& feed, HeardAccount& account);
     class Lock;
 
     bool connectContext();
@@ -75,7 +76,6 @@ private:
 
     AudioFeed& m_feed;
     HeardAccount& m_account;
-    const PulseLibrary& m_pa;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_mainloop_api* m_api = nullptr;
 

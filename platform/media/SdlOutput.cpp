@@ -33,17 +33,16 @@ SdlOutput::SdlOutput(AudioFeed& feed, HeardAccount& account)
     , m_gainLeft(gainQ15ForVolume(100))
     , m_gainRight(gainQ15ForVolume(100))
 {
-    m_sdl = LoadSdlLibrary(m_error);
-    if (!m_sdl)
+    if (!Load(m_error))
         return;
     // The player handles its own signals; SDL's handlers would swallow
     // SIGINT and SIGTERM.
-    m_sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    m_sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "青柚MP3播放器");
-    m_audioReady = m_sdl->InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "青柚MP3播放器");
+    m_audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!m_audioReady)
-        m_error = m_sdl->GetError();
-    m_closer = std::make_unique<DeviceCloser>(*m_sdl);
+        m_error = SDL_GetError();
+    m_closer = std::make_unique<DeviceCloser>();
 }
 
 SdlOutput::~SdlOutput()
@@ -51,7 +50,7 @@ SdlOutput::~SdlOutput()
     closeDevice();
     m_closer.reset();
     if (m_audioReady)
-        m_sdl->QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // About six seconds at 44.1 kHz. SDL's test driver writing to a file
@@ -70,7 +69,7 @@ bool SdlOutput::start(long rate)
         closeDevice();
     if (m_device == 0 && !openDevice())
         return false;
-    m_sdl->PauseAudioDevice(m_device, 0);
+    SDL_PauseAudioDevice(m_device, 0);
     return true;
 }
 
@@ -86,13 +85,13 @@ void SdlOutput::withFeedLocked(const std::function<void()>& change, bool flush)
         change();
         return;
     }
-    m_sdl->LockAudioDevice(m_device);
+    SDL_LockAudioDevice(m_device);
     change();
     // What the device already took of the old state is still heard, but
     // it is no part of the new run.
     if (flush)
         m_account.beginRun(m_deviceRate, false, nowUs());
-    m_sdl->UnlockAudioDevice(m_device);
+    SDL_UnlockAudioDevice(m_device);
 }
 
 void SdlOutput::inspect(const std::function<void()>& look)
@@ -101,9 +100,9 @@ void SdlOutput::inspect(const std::function<void()>& look)
         look();
         return;
     }
-    m_sdl->LockAudioDevice(m_device);
+    SDL_LockAudioDevice(m_device);
     look();
-    m_sdl->UnlockAudioDevice(m_device);
+    SDL_UnlockAudioDevice(m_device);
 }
 
 void SdlOutput::setVolume(int left, int right)
@@ -116,7 +115,7 @@ void SdlOutput::poll()
 {
     if (m_wantedRate == 0)
         return;
-    if (m_device != 0 && m_sdl->GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
+    if (m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
         // The device was lost (SDL stops a device it can no longer write
         // to): what it held was never heard.
         m_account.lost(nowUs());
@@ -142,10 +141,10 @@ bool SdlOutput::openDevice()
     SDL_AudioSpec have {};
     // No format changes allowed: SDL converts to what the hardware takes.
     if (m_audioReady)
-        m_device = m_sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
         if (m_audioReady)
-            m_error = m_sdl->GetError();
+            m_error = SDL_GetError();
         if (!m_failing)
             std::fprintf(stderr, "qingyou-player: no audio output (%s); waiting for one\n", m_error.c_str());
         m_failing = true;

@@ -14,7 +14,7 @@
 // closed whenever nothing is heard, because an open SDL device keeps waking
 // up to write silence even while paused. SDL cannot drop a buffer it has
 // handed to the system, so a switch is heard one device buffer late.
-class SdlOutput final : public AudioOutput {
+class SdlOutput final : public AudioOutput, private SdlLibrary {
 public:
     SdlOutput(AudioFeed& feed, HeardAccount& account);
     ~SdlOutput() override;
@@ -44,7 +44,6 @@ private:
     HeardAccount& m_account;
 
     // GUI thread only.
-    const SdlLibrary* m_sdl = nullptr; // nullptr when SDL2 cannot be loaded
     bool m_audioReady = false;
     std::string m_error;
     SDL_AudioDeviceID m_device = 0;
