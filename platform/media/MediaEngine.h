@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/AudioOutput.h"
+#include "platform/media/output/AudioOutput.h"
 #include "platform/media/MediaPlaybackService.h"
 #include "platform/media/SongStream.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/AudioOutput.h"
+#include "platform/media/output/AudioOutput.h"
 #include "tests/fakes/ScriptedServer.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/media/AudioOutput.h"
-#include "platform/media/DeviceCloser.h"
-#include "platform/media/SdlLibrary.h"
+#include "platform/media/output/AudioOutput.h"
+#include "platform/media/output/DeviceCloser.h"
+#include "platform/media/output/SdlLibrary.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/media/AudioOutput.h"
-#include "platform/media/PulseLibrary.h"
+#include "platform/media/output/AudioOutput.h"
+#include "platform/media/output/PulseLibrary.h"
 
 #include <pulse/pulseaudio.h>
 

@@ -1,4 +1,4 @@
-#include "platform/media/SdlOutput.h"
+#include "platform/media/output/SdlOutput.h"
 
 #include "platform/media/VolumeCurve.h"
 

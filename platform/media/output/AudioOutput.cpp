@@ -1,7 +1,7 @@
-#include "platform/media/AudioOutput.h"
+#include "platform/media/output/AudioOutput.h"
 
-#include "platform/media/PulseOutput.h"
-#include "platform/media/SdlOutput.h"
+#include "platform/media/output/PulseOutput.h"
+#include "platform/media/output/SdlOutput.h"
 
 #include <cstdlib>
 #include <cstring>

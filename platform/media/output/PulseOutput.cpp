@@ -1,4 +1,4 @@
-#include "platform/media/PulseOutput.h"
+#include "platform/media/output/PulseOutput.h"
 
 #include "platform/media/VolumeCurve.h"
 
