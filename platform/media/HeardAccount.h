@@ -30,10 +30,14 @@ public:
     void beginRun(long rate, bool realTime, int64_t nowUs);
     void wrote(int64_t frames, int64_t nowUs);
     void timing(const StreamTiming& timing, int64_t nowUs);
+    // The server asked for more of the stream: it was playing until now.
+    void askedForMore(int64_t nowUs) { m_lastAnswerUs = nowUs; }
     void corked(int64_t nowUs);
     void uncorked(int64_t nowUs);
     // The stream or its server went away: nothing more of the run is heard,
-    // and what it played is counted only up to the server's last answer.
+    // and what it played is counted only up to the server's last answer or
+    // request (a server can stop playing a while before its connection
+    // closes).
     void lost(int64_t nowUs);
 
     long rate() const { return m_rate; }

@@ -496,7 +496,9 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
 
 void PulseOutput::onWrite(pa_stream*, size_t, void* self)
 {
-    static_cast<PulseOutput*>(self)->writeWhatFits();
+    auto* output = static_cast<PulseOutput*>(self);
+    output->m_account.askedForMore(output->nowUs());
+    output->writeWhatFits();
 }
 
 void PulseOutput::onTimingTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
