@@ -118,7 +118,7 @@ std::string decodedValue(std::string_view bytes, unsigned char encoding)
     case Utf16BigEndian:
         return Utf16TagTextToUtf8(bytes, true);
     default:
-        return WithoutC1Controls(ValidUtf8(bytes));
+        return WithoutC1Controls(bytes);
     }
 }
 

@@ -71,8 +71,9 @@ struct Sequence {
 // unassigned); nothing when some sequence is valid in neither.
 std::optional<std::vector<Sequence>> decodeGbk(std::string_view bytes)
 {
-    Converter gbk("UTF-32LE", "GBK");
-    Converter gb18030("UTF-32LE", "GB18030");
+    // Opening a converter loads its tables: each thread keeps its own.
+    thread_local Converter gbk("UTF-32LE", "GBK");
+    thread_local Converter gb18030("UTF-32LE", "GB18030");
     std::vector<Sequence> text;
     size_t i = 0;
     while (i < bytes.size()) {
@@ -163,7 +164,7 @@ bool meantAsGbk(const std::vector<Sequence>& text)
 {
     if (std::none_of(text.begin(), text.end(), [](const Sequence& s) { return IsCjkCharacter(s.c); }))
         return false;
-    Converter big5("BIG5", "UTF-32LE");
+    thread_local Converter big5("BIG5", "UTF-32LE");
     for (size_t i = 0; i < text.size();) {
         if (text[i].bytes.size() == 1) {
             ++i;
@@ -219,22 +220,41 @@ std::string cleanUtf8(std::string_view bytes, bool mapC1)
 {
     std::string out;
     out.reserve(bytes.size());
+    // Runs of characters that stay as they are go out in one piece.
+    size_t kept = 0;
     size_t i = 0;
     while (i < bytes.size()) {
-        char32_t c = 0;
-        const size_t length = utf8SequenceAt(bytes, i, c);
+        char32_t c = static_cast<unsigned char>(bytes[i]);
+        const size_t length = c < 0x80 ? 1 : utf8SequenceAt(bytes, i, c);
+        if (length == 1 || (length > 1 && !(mapC1 && length == 2 && c <= 0x9F))) {
+            i += length;
+            continue;
+        }
+        out.append(bytes.substr(kept, i - kept));
         if (length == 0) {
             AppendUtf8(out, 0xFFFD);
             ++i;
         } else {
-            if (mapC1 && length == 2 && c <= 0x9F)
-                appendShown(out, c);
-            else
-                out.append(bytes.substr(i, length));
+            appendShown(out, c);
             i += length;
         }
+        kept = i;
     }
+    out.append(bytes.substr(kept));
     return out;
+}
+
+// Whether UTF-8 text holds a letter of CJK writing.
+bool containsCjk(std::string_view utf8)
+{
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t c = 0;
+        const size_t length = utf8SequenceAt(utf8, i, c);
+        if (length > 1 && IsCjkCharacter(c))
+            return true;
+        i += std::max<size_t>(length, 1);
+    }
+    return false;
 }
 
 // Whether the bytes start a UTF-8 sequence that the end of the text cut
@@ -346,21 +366,32 @@ std::string Latin1TagTextToUtf8(std::string_view bytes)
 
 std::string EightBitTagTextToUtf8(std::string_view bytes)
 {
-    bool ascii = true;
     size_t i = 0;
+    size_t nonAscii = 0;
+    bool beyondTwoBytes = false, beyondLatin = false;
     while (i < bytes.size()) {
         char32_t c = 0;
         const size_t length = utf8SequenceAt(bytes, i, c);
         if (length == 0)
             break;
-        ascii = ascii && length == 1;
+        nonAscii += length > 1;
+        beyondTwoBytes = beyondTwoBytes || length > 2;
+        beyondLatin = beyondLatin || c > 0x24F;
         i += length;
     }
-    if (i == bytes.size() && ascii)
-        return std::string(bytes);
-    if (!ascii && (i == bytes.size() || isCutUtf8Sequence(bytes.substr(i))))
-        return WithoutC1Controls(bytes.substr(0, i));
-    return Latin1TagTextToUtf8(bytes);
+    const bool utf8 = nonAscii > 0 && (i == bytes.size() || isCutUtf8Sequence(bytes.substr(i)));
+    if (!utf8)
+        return Latin1TagTextToUtf8(bytes);
+    // One or two GBK ideographs can make valid two-byte UTF-8 by chance
+    // (雪 reads as a Cyrillic letter): where the UTF-8 reading gives no
+    // more than two such letters of a script beyond Latin, GBK that reads
+    // as Chinese wins.
+    if (!beyondTwoBytes && beyondLatin && nonAscii <= 2) {
+        std::string gbk = Latin1TagTextToUtf8(bytes);
+        if (containsCjk(gbk))
+            return gbk;
+    }
+    return WithoutC1Controls(bytes.substr(0, i));
 }
 
 std::string Utf16TagTextToUtf8(std::string_view bytes, bool bigEndian)

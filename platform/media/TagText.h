@@ -23,7 +23,9 @@ std::string Latin1TagTextToUtf8(std::string_view bytes);
 // Eight-bit tag text whose encoding nothing says for sure (an ID3v1 field,
 // a frame marked Latin-1): UTF-8 when the bytes are valid UTF-8 beyond
 // plain ASCII (an incomplete character cut off at the end allowed), else as
-// Latin1TagTextToUtf8 reads them.
+// Latin1TagTextToUtf8 reads them. Short GBK text can be valid UTF-8 by
+// chance, giving one or two letters of Cyrillic, Greek or another script
+// of two-byte UTF-8: such text is GBK where it reads as Chinese.
 std::string EightBitTagTextToUtf8(std::string_view bytes);
 
 // UTF-16 text as UTF-8. A byte order mark decides the byte order and is
@@ -42,9 +44,10 @@ bool IsCjkCharacter(char32_t c);
 // replaced by U+FFFD, so the result is always valid UTF-8.
 std::string ValidUtf8(std::string_view bytes);
 
-// Valid UTF-8 with each C1 control character (U+0080 to U+009F, what a
-// Windows-1252 text read as Latin-1 leaves) replaced by the Windows-1252
-// character of its code, or by U+FFFD where that code has none.
+// UTF-8 made valid as ValidUtf8 makes it, with each C1 control character
+// (U+0080 to U+009F, what a Windows-1252 text read as Latin-1 leaves)
+// replaced by the Windows-1252 character of its code, or by U+FFFD where
+// that code has none.
 std::string WithoutC1Controls(std::string_view utf8);
 
 // One character appended to a UTF-8 text.

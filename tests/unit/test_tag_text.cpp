@@ -1,7 +1,9 @@
 // How the text of an ID3 frame marked Latin-1 (and of an ID3v1 tag) is
-// read: GBK when its bytes are valid GBK, or GB18030 where GBK lacks them,
-// and read as Chinese; Latin-1 otherwise, Western names with accents
-// included. And the UTF-8 clean-up of frames that say UTF-8.
+// read: UTF-8 when it is valid UTF-8; GBK when its bytes are valid GBK, or
+// GB18030 where GBK lacks them, and read as Chinese; Latin-1 otherwise,
+// Western names with accents included, never a C1 control character. The
+// UTF-8 clean-up of frames that say UTF-8, and the byte order of frames
+// that say UTF-16.
 
 #include "platform/media/TagText.h"
 #include "tests/unit/CaseName.h"
@@ -100,11 +102,13 @@ const char* const kWesternNames[] = {
     "NOËL", "ÅSA", "ØYSTEIN", "ÉCOLE",
 };
 
-TEST(TagTextTables, WesternNamesInLatin1ReadAsLatin1)
+TEST(TagTextTables, WesternNamesInLatin1OrUtf8ReadRight)
 {
     for (const char* name : kWesternNames) {
         const QByteArray latin1 = QString::fromUtf8(name).toLatin1();
         EXPECT_EQ(Latin1TagTextToUtf8(latin1.toStdString()), name) << "bytes " << latin1.toHex(' ').toStdString();
+        EXPECT_EQ(EightBitTagTextToUtf8(latin1.toStdString()), name) << "bytes " << latin1.toHex(' ').toStdString();
+        EXPECT_EQ(EightBitTagTextToUtf8(name), name);
     }
 }
 
@@ -142,13 +146,16 @@ const char* const kChineseNames[] = {
     "体面", "起风了", "芒种", "少年", "野狼disco", "你的答案", "K歌", "MV版",
 };
 
-TEST(TagTextTables, ChineseNamesInGbkReadAsGbk)
+TEST(TagTextTables, ChineseNamesInGbkOrUtf8ReadRight)
 {
     for (const char* name : kChineseNames) {
         const std::string gbk = gbkBytes(name);
         ASSERT_FALSE(gbk.empty()) << name << " has no GBK form";
         EXPECT_EQ(Latin1TagTextToUtf8(gbk), name)
             << "bytes " << QByteArray::fromStdString(gbk).toHex(' ').toStdString();
+        EXPECT_EQ(EightBitTagTextToUtf8(gbk), name)
+            << "bytes " << QByteArray::fromStdString(gbk).toHex(' ').toStdString();
+        EXPECT_EQ(EightBitTagTextToUtf8(name), name);
     }
 }
 
@@ -168,6 +175,9 @@ INSTANTIATE_TEST_SUITE_P(EightBit, TagText, ::testing::Values(
     TextCase {"UTF-8 cut short by the field's end", EightBit, "\xE3\x82\xB5\xE3\x83", "サ"},
     TextCase {"UTF-8 C1 control as Windows-1252", EightBit, "\xC2\x93x\xC2\x94 \xC3\xA9", "“x” é"},
     TextCase {"GBK stays GBK", EightBit, "\xC7\xE0\xE8\xD6", "青柚"},
+    TextCase {"GBK that is valid UTF-8 by chance stays GBK", EightBit, "\xD1\xA9", "雪"},
+    TextCase {"UTF-8 accent GBK would read as Chinese", EightBit, "Caf\xC3\xA9", "Café"},
+    TextCase {"UTF-8 Cyrillic", EightBit, "\xD0\x9C\xD0\xB0\xD0\xBC\xD0\xB0", "Мама"},
     TextCase {"Latin-1 stays Latin-1", EightBit, "Caf\xE9", "Café"},
     TextCase {"ASCII as it stands", EightBit, "Tail Title", "Tail Title"}),
     caseName<TextCase>);
