@@ -324,7 +324,7 @@ void readFrames(int version, bool unsynchronised, std::string_view frames, V2Fie
 {
     const size_t headerSize = version == 2 ? 6 : 10;
     const size_t idSize = version == 2 ? 3 : 4;
-    const bool plainSizes = version == 3 || (version == 4 && hasPlainFrameSizes(frames));
+    const bool plainSizes = version < 4 || hasPlainFrameSizes(frames);
     size_t at = 0;
     while (at + headerSize <= frames.size()) {
         const std::string_view header = frames.substr(at, headerSize);
@@ -340,20 +340,19 @@ void readFrames(int version, bool unsynchronised, std::string_view frames, V2Fie
         if (field == Field::None || body.empty())
             continue;
         const unsigned flags = version == 2 ? 0 : unsigned(bigEndian(header.substr(8, 2)));
+        // A frame's group byte is not looked for: the tag libraries read
+        // the frame as if it had none.
         std::string resynched;
         if (version == 3) {
             // Compressed, encrypted.
             if (flags & 0x00C0)
                 continue;
-            // A group byte.
-            if (flags & 0x0020)
-                body.remove_prefix(std::min<size_t>(1, body.size()));
         } else if (version == 4) {
             if (flags & 0x000C)
                 continue;
-            // A group byte, then the size of the data before
-            // unsynchronisation.
-            body.remove_prefix(std::min<size_t>(((flags & 0x0040) ? 1 : 0) + ((flags & 0x0001) ? 4 : 0), body.size()));
+            // The size of the data before unsynchronisation.
+            if (flags & 0x0001)
+                body.remove_prefix(std::min<size_t>(4, body.size()));
             if ((flags & 0x0002) || unsynchronised) {
                 resynched = resynchronised(body);
                 body = resynched;

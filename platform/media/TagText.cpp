@@ -269,10 +269,16 @@ bool isCutUtf8Sequence(std::string_view tail)
 }
 
 // The characters of UTF-16 text in one byte order, unpaired surrogates as
-// U+FFFD, an odd last byte left out.
+// U+FFFD. An odd last byte is a unit whose other byte is missing: zero, as
+// where a writer left out the terminator's second byte.
 std::u32string utf16Characters(std::string_view bytes, bool bigEndian)
 {
     std::u32string text;
+    std::string padded;
+    if (bytes.size() % 2) {
+        padded = std::string(bytes) + '\0';
+        bytes = padded;
+    }
     const auto unitAt = [&](size_t i) -> char32_t {
         const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
         return bigEndian ? (first << 8 | second) : (second << 8 | first);
@@ -287,7 +293,8 @@ std::u32string utf16Characters(std::string_view bytes, bool bigEndian)
                 continue;
             }
         }
-        text += (unit >= 0xD800 && unit <= 0xDFFF) ? char32_t(0xFFFD) : unit;
+        if (unit != 0)
+            text += (unit >= 0xD800 && unit <= 0xDFFF) ? char32_t(0xFFFD) : unit;
     }
     return text;
 }

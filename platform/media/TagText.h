@@ -33,7 +33,8 @@ std::string EightBitTagTextToUtf8(std::string_view bytes);
 // UTF-16BE), else the text decides: the order in which it reads as text
 // (characters of the Latin range have a zero high byte, no unpaired
 // surrogates or control characters), little-endian where both read alike.
-// An odd last byte is left out, an unpaired surrogate gives U+FFFD.
+// An odd last byte counts as a unit whose other byte is zero; an unpaired
+// surrogate gives U+FFFD.
 std::string Utf16TagTextToUtf8(std::string_view bytes, bool bigEndian);
 
 // Whether a character is a letter of Chinese, Japanese or Korean writing:

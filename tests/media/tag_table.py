@@ -15,8 +15,10 @@ of them.
       mutagen fails.
 """
 import json
+import random
 import struct
 import sys
+import zlib
 from pathlib import Path
 
 from mutagen.id3 import (APIC, ID3, PIC, TAL, TALB, TIT2, TP1, TPE1, TRCK,
@@ -60,6 +62,18 @@ def id3v1(title, artist, album, comment, track=None):
     return b"TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + b"2024" + tail + b"\x0c"
 
 
+def noise_png(size):
+    """A PNG of size x size pixels of noise, which does not compress: some
+    75 KB at 160, the size of a real cover, so that the frame's size takes
+    all its bytes."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    noise = random.Random(size)
+    rows = b"".join(b"\0" + bytes(noise.randrange(256) for _ in range(3 * size)) for _ in range(size))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
 def shapes(picture, other):
     # Bytes that need unsynchronising: a JPEG's start, 0xFF before 0x00 and
     # before a byte of 0xE0 and up.
@@ -68,6 +82,7 @@ def shapes(picture, other):
     v23 = lambda *frames: frames_of(3, *frames)
     v24 = lambda *frames: frames_of(4, *frames)
     jpeg_picture = body(APIC(encoding=LATIN1, mime="image/jpeg", type=FRONT, desc="", data=jpeg))
+    cover = noise_png(160)
     lavf = "Tony Hawk VS Ninja"
     seven = [frame(3, b"TPE1", body(TPE1(encoding=LATIN1, text=[f"artist{i}"]))) for i in range(1, 8)]
     return {
@@ -113,7 +128,7 @@ def shapes(picture, other):
             (b"TP1", body(TP1(encoding=LATIN1, text=["Archive Band"]))),
             (b"TAL", body(TAL(encoding=LATIN1, text=["Archive"]))),
             (b"TRK", body(TRK(encoding=LATIN1, text=["9/10"]))),
-            (b"PIC", body(PIC(encoding=LATIN1, mime="PNG", type=FRONT, desc="", data=picture))))),
+            (b"PIC", body(PIC(encoding=LATIN1, mime="PNG", type=FRONT, desc="", data=cover))))),
         "v23-unsynchronised": tag(3, [unsynch.encode(b"".join(v23(
             (b"TIT2", body(TIT2(encoding=UTF16, text=["ÿ Unsynced"]))),
             (b"APIC", jpeg_picture))))],
@@ -135,7 +150,7 @@ def shapes(picture, other):
             frame(4, b"TPE1", body(TPE1(encoding=LATIN1, text=["Plain Sizes"])), plain_size=True)]),
         "two-tags": tag(3, v23(
             (b"TIT2", body(TIT2(encoding=LATIN1, text=["First Tag"]))),
-            (b"APIC", body(APIC(encoding=LATIN1, mime="image/png", type=FRONT, desc="", data=picture)))))
+            (b"APIC", body(APIC(encoding=LATIN1, mime="image/png", type=FRONT, desc="", data=cover)))))
         + tag(3, v23((b"TIT2", body(TIT2(encoding=LATIN1, text=["Second Tag"])))), padding=64),
         "bad-frame-id": tag(3, v23(
             (b"TIT2", body(TIT2(encoding=LATIN1, text=["Good Title"]))),
