@@ -17,8 +17,9 @@ namespace {
 // is ignored anyway, and what lies beyond would cost memory for nothing.
 constexpr size_t MaxTagBytes = 64 * 1024 * 1024;
 
-// No title, artist or album runs to this many bytes: a frame this long is
-// broken, and would only flood the desktop's media panel.
+// No title, artist or album runs to this many bytes: a value this long,
+// and whatever a frame holds past this point, is broken, and would only
+// flood the desktop's media panel.
 constexpr size_t MaxTextFrameBytes = 64 * 1024;
 
 constexpr unsigned char FrontCover = 3;
@@ -123,19 +124,22 @@ std::string decodedValue(std::string_view bytes, unsigned char encoding)
 }
 
 // The values of a text frame's body: its encoding byte, then the texts,
-// each ended by a null character of that encoding (the last need not be).
-// Empty values are kept, as they count where frames are merged.
+// each ended by a null character of that encoding (the last need not be),
+// those that end within the first MaxTextFrameBytes. Empty values are
+// kept, as they count where frames are merged.
 std::vector<std::string> textValues(std::string_view body)
 {
     std::vector<std::string> values;
     if (body.empty() || static_cast<unsigned char>(body[0]) > Utf8)
         return values;
     const auto encoding = static_cast<unsigned char>(body[0]);
-    const std::string_view text = body.substr(1);
+    const std::string_view text = body.substr(1, MaxTextFrameBytes + 2);
     size_t start = 0;
     while (start < text.size()) {
         size_t width = 0;
         const size_t end = valueEnd(text, start, encoding, width);
+        if (end > MaxTextFrameBytes)
+            break;
         values.push_back(decodedValue(text.substr(start, end - start), encoding));
         start = end + width;
         if (width == 0)
@@ -144,22 +148,19 @@ std::vector<std::string> textValues(std::string_view body)
     return values;
 }
 
-// "3" or "3/12" gives 3; anything else, 0.
+// "3", "3/12" or " 3 /12" gives 3; anything else, 0.
 int trackOf(const std::string& text)
 {
-    long number = 0;
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    const size_t digits = i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        number = number * 10 + (text[i] - '0');
-        if (number > 0x7FFFFFFF)
-            return 0;
-    }
-    if (i == digits || (i < text.size() && text[i] != '/' && text[i] != ' '))
+    std::string_view number(text);
+    number = number.substr(0, number.find('/'));
+    const char* blanks = " \t\n\r\v\f";
+    number.remove_prefix(std::min(number.find_first_not_of(blanks), number.size()));
+    number = number.substr(0, number.find_last_not_of(blanks) + 1);
+    if (!number.empty() && number[0] == '+')
+        number.remove_prefix(1);
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string_view::npos)
         return 0;
-    return int(number);
+    return std::stoi(std::string(number));
 }
 
 // The picture format its bytes show, as a file name extension; empty when
@@ -210,8 +211,6 @@ public:
             takePicture(field, body);
             return;
         }
-        if (body.size() > MaxTextFrameBytes)
-            return;
         std::vector<std::string>& values = field == Field::Title    ? m_titles
                                            : field == Field::Artist ? m_artists
                                            : field == Field::Album  ? m_albums

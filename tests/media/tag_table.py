@@ -107,7 +107,7 @@ def shapes(picture, other):
             (b"TIT2", body(TIT2(encoding=UTF8, text=["晴天", "Sunny Day"]))),
             (b"TPE1", body(TPE1(encoding=UTF8, text=["青柚乐队", "小柚", "Ólafur"]))),
             (b"TALB", body(TALB(encoding=UTF8, text=["Vol. 2"]))),
-            (b"TRCK", body(TRCK(encoding=UTF8, text=["07"]))))),
+            (b"TRCK", body(TRCK(encoding=UTF8, text=[" 07 /12"]))))),
         "seven-artist-frames": tag(3, v23((b"TIT2", body(TIT2(encoding=LATIN1, text=["Seven"])))) + seven),
         "latin1": tag(3, v23(
             (b"TIT2", body(TIT2(encoding=LATIN1, text=["Café"]))),

@@ -186,6 +186,14 @@ TEST(SongTags, BrokenTagsGiveWhatIsReadable)
     EXPECT_EQ(tags.title, "Kept");
     EXPECT_EQ(tags.album, "Lost");
 
+    // A title frame whose size runs far past the tag, over a picture
+    // larger than any title: the title it begins with is read.
+    std::vector<unsigned char> farOverrun =
+        taggedSong({{"TIT2", latin1Frame(std::string("Kept\0", 5))}, {"APIC", pictureFrame(3, std::vector<unsigned char>(70000, 'x'))}});
+    farOverrun[10 + 4] = 0x7F;
+    writeFile(overrunFile, farOverrun);
+    EXPECT_EQ(ReadSongTags(overrunFile).title, "Kept");
+
     // A title frame far longer than any title; the album beside it stays.
     const std::string longTitle = dir.file("long-title.mp3");
     writeFile(longTitle, taggedSong({{"TIT2", latin1Frame(std::string(70000, 'x'))}, {"TALB", latin1Frame("Album")}}));
