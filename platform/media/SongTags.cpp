@@ -22,6 +22,10 @@ constexpr size_t MaxTagBytes = 64 * 1024 * 1024;
 // flood the desktop's media panel.
 constexpr size_t MaxTextFrameBytes = 64 * 1024;
 
+// No song has more artists than this; values past it are left out, so that
+// a broken tag of many thousand values costs no time.
+constexpr size_t MaxValues = 256;
+
 constexpr unsigned char FrontCover = 3;
 
 enum Encoding : unsigned char { Latin1 = 0, Utf16 = 1, Utf16BigEndian = 2, Utf8 = 3 };
@@ -219,6 +223,8 @@ public:
         // the values the list does not hold yet.
         const bool first = values.empty();
         for (std::string& value : textValues(body)) {
+            if (values.size() == MaxValues)
+                break;
             if (first || std::find(values.begin(), values.end(), value) == values.end())
                 values.push_back(std::move(value));
         }

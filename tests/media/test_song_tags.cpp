@@ -201,6 +201,17 @@ TEST(SongTags, BrokenTagsGiveWhatIsReadable)
     EXPECT_EQ(tags.title, "");
     EXPECT_EQ(tags.album, "Album");
 
+    // Thousands of artists: the first 256 are kept.
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "artist" + std::to_string(i) + '\0';
+    const std::string crowd = dir.file("crowd.mp3");
+    writeFile(crowd, taggedSong({{"TPE1", latin1Frame(many)}, {"TPE1", latin1Frame(many)}}));
+    tags = ReadSongTags(crowd);
+    ASSERT_EQ(tags.artists.size(), 256u);
+    EXPECT_EQ(tags.artists.front(), "artist0");
+    EXPECT_EQ(tags.artists.back(), "artist255");
+
     // Empty frames, a frame of only an encoding byte, a picture without
     // data, and a track number that is no number.
     const std::string empty = dir.file("empty-frames.mp3");
