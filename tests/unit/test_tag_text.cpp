@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Utf16, TagText, ::testing::Values(
     TextCase {"big-endian mark", Utf16, std::string("\xFE\xFF\0T\0o", 6), "To"},
     TextCase {"no mark, Latin text little-endian", Utf16, std::string("T\0o\0n\0y\0 \0H\0", 12), "Tony H"},
     TextCase {"no mark, Latin text big-endian", Utf16, std::string("\0T\0o\0n\0y\0 \0H", 12), "Tony H"},
-    TextCase {"no mark, ideographs big-endian pair badly swapped", Utf16, "\x97\x52\x67\xDA", "青柚"},
+    TextCase {"no mark, ideographs that read only big-endian", Utf16, "\x97\x52\x67\xDA", "青柚"},
     TextCase {"no mark, ideographs read alike either way: little-endian", Utf16, "\x52\x97\xDA\x67", "青柚"},
     TextCase {"a pair of surrogates", Utf16, std::string("\xFF\xFE\x40\xD8\x00\xDC", 6), "\xF0\xA0\x80\x80"},
     TextCase {"unpaired surrogate", Utf16, std::string("\xFF\xFE" "a\0\x00\xDC", 6), "a\xEF\xBF\xBD"},
