@@ -22,9 +22,10 @@
 // and the reconnection run there. The GUI thread takes the main loop's lock
 // for every call, and every field below is guarded by that lock.
 //
-// libpulse is loaded at the first connect; where it cannot be, connect
-// says so on stderr and fails, and the SDL output plays instead.
-class PulseOutput final : public AudioOutput {
+// libpulse is loaded at the first connect (unless the build links it);
+// where it cannot be, connect says so on stderr and fails, and the SDL
+// output plays instead.
+class PulseOutput final : public AudioOutput, private PulseLibrary {
 public:
     // Null unless libpulse loads and a server answers now (within a second).
     static std::unique_ptr<PulseOutput> connect(AudioFeed& feed);
@@ -41,7 +42,7 @@ public:
     void poll() override;
 
 private:
-    PulseOutput(AudioFeed& feed, const PulseLibrary& pa);
+    explicit PulseOutput(AudioFeed& feed);
     class Lock;
 
     bool connectContext();
@@ -76,7 +77,6 @@ private:
     static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
 
     AudioFeed& m_feed;
-    const PulseLibrary& m_pa;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_mainloop_api* m_api = nullptr;
 

@@ -32,17 +32,16 @@ SdlOutput::SdlOutput(AudioFeed& feed)
     , m_gainLeft(gainQ15ForVolume(100))
     , m_gainRight(gainQ15ForVolume(100))
 {
-    m_sdl = LoadSdlLibrary(m_error);
-    if (!m_sdl)
+    if (!Load(m_error))
         return;
     // The player handles its own signals; SDL's handlers would swallow
     // SIGINT and SIGTERM.
-    m_sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    m_sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "青柚MP3播放器");
-    m_audioReady = m_sdl->InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "青柚MP3播放器");
+    m_audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!m_audioReady)
-        m_error = m_sdl->GetError();
-    m_closer = std::make_unique<DeviceCloser>(*m_sdl);
+        m_error = SDL_GetError();
+    m_closer = std::make_unique<DeviceCloser>();
 }
 
 SdlOutput::~SdlOutput()
@@ -50,7 +49,7 @@ SdlOutput::~SdlOutput()
     closeDevice();
     m_closer.reset();
     if (m_audioReady)
-        m_sdl->QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // About six seconds at 44.1 kHz. SDL's test driver writing to a file
@@ -69,7 +68,7 @@ bool SdlOutput::start(long rate)
         closeDevice();
     if (m_device == 0 && !openDevice())
         return false;
-    m_sdl->PauseAudioDevice(m_device, 0);
+    SDL_PauseAudioDevice(m_device, 0);
     return true;
 }
 
@@ -85,11 +84,11 @@ void SdlOutput::withFeedLocked(const std::function<void()>& change, bool flush)
         change();
         return;
     }
-    m_sdl->LockAudioDevice(m_device);
+    SDL_LockAudioDevice(m_device);
     change();
     if (flush)
         m_silentFrames.store(0, std::memory_order_relaxed);
-    m_sdl->UnlockAudioDevice(m_device);
+    SDL_UnlockAudioDevice(m_device);
 }
 
 // The callback hands out a buffer before it is heard: the frame heard now
@@ -117,7 +116,7 @@ void SdlOutput::poll()
 {
     if (m_wantedRate == 0)
         return;
-    if (m_device != 0 && m_sdl->GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
+    if (m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
         // The device was lost (SDL stops a device it can no longer write
         // to): what it held was never heard.
         const int64_t unheard = unheardFrames();
@@ -144,10 +143,10 @@ bool SdlOutput::openDevice()
     m_silentFrames.store(0, std::memory_order_relaxed);
     // No format changes allowed: SDL converts to what the hardware takes.
     if (m_audioReady)
-        m_device = m_sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
         if (m_audioReady)
-            m_error = m_sdl->GetError();
+            m_error = SDL_GetError();
         if (!m_failing)
             std::fprintf(stderr, "qingyou-player: no audio output (%s); waiting for one\n", m_error.c_str());
         m_failing = true;

@@ -14,7 +14,7 @@
 // closed whenever nothing is heard, because an open SDL device keeps waking
 // up to write silence even while paused. SDL cannot drop a buffer it has
 // handed to the system, so a switch is heard one device buffer late.
-class SdlOutput final : public AudioOutput {
+class SdlOutput final : public AudioOutput, private SdlLibrary {
 public:
     explicit SdlOutput(AudioFeed& feed);
     ~SdlOutput() override;
@@ -39,7 +39,6 @@ private:
     AudioFeed& m_feed;
 
     // GUI thread only.
-    const SdlLibrary* m_sdl = nullptr; // nullptr when SDL2 cannot be loaded
     bool m_audioReady = false;
     std::string m_error;
     SDL_AudioDeviceID m_device = 0;

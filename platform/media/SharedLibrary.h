@@ -2,20 +2,14 @@
 
 #include <string>
 
-// A library opened by name at run time and, unless closed is asked for,
-// kept open for the life of the program: threads it starts may outlive any
-// one user of it, and a library loaded once costs nothing more to keep.
-// Functions are bound one by one; error() says why the library, or a
-// function asked for, was not found.
+// A library opened by name at run time and kept open for the life of the
+// program: threads it starts may outlive any one user of it, and a library
+// loaded once costs nothing more to keep. Functions are bound one by one;
+// error() says why the library, or a function asked for, was not found.
 class SharedLibrary {
 public:
-    enum class OnDestroy { Keep, Close };
-
-    // label names the library in the error, as a user knows it. With Close
-    // the library is closed with this object (it is unloaded once nothing
-    // else holds it), so none of its functions may be called after that.
-    SharedLibrary(const char* file, const char* label, OnDestroy onDestroy = OnDestroy::Keep);
-    ~SharedLibrary();
+    // label names the library in the error, as a user knows it.
+    SharedLibrary(const char* file, const char* label);
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;
 
@@ -32,33 +26,28 @@ private:
     void* lookup(const char* name);
 
     void* m_handle = nullptr;
-    OnDestroy m_onDestroy;
     std::string m_label;
     std::string m_error;
 };
 
-// The functions of a library, bound by bindAll at the first call and kept
-// for the life of the program; nullptr when the library cannot be loaded or
-// lacks one, with the reason in error.
-template <typename Functions>
-const Functions* bindOnce(const char* file, const char* label, bool (*bindAll)(SharedLibrary&, Functions&),
-                          std::string& error)
+// A library's functions under their own names, as static members of the
+// struct that lists them, so that code in a class derived from it calls
+// them as the library names them. Loaded, each is a pointer that the
+// struct's Load sets; linked, each is the library's function itself.
+#define QY_LOADED_FUNCTION(name) static inline decltype(&::name) name = nullptr;
+#define QY_LINKED_FUNCTION(name) static constexpr decltype(&::name) name = &::name;
+#define QY_BIND_FUNCTION(name) && library.bind(#name, name)
+
+// Opens the library and binds its functions (bindAll) on the first call
+// only; true when all were found, else false with the reason in error, the
+// same at every later call.
+template <typename BindAll>
+bool LoadOnce(const char* file, const char* label, BindAll bindAll, std::string& error)
 {
-    struct Bound {
-        Functions functions {};
-        std::string error;
-        bool ok = false;
-    };
-    static const Bound bound = [&] {
-        Bound result;
+    static const std::string failure = [&] {
         SharedLibrary library(file, label);
-        result.ok = bindAll(library, result.functions);
-        result.error = library.error();
-        return result;
+        return bindAll(library) ? std::string() : library.error();
     }();
-    if (!bound.ok) {
-        error = bound.error;
-        return nullptr;
-    }
-    return &bound.functions;
+    error = failure;
+    return failure.empty();
 }
