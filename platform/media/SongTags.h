@@ -30,7 +30,8 @@ constexpr size_t MaxCoverBytes = 16 * 1024 * 1024;
 // regular file or holds no readable tag gives empty tags. Of a broken tag,
 // what can be read is read: a frame of an unknown or invalid id is passed
 // over, a frame or tag that claims more bytes than there are gives what
-// there is, and text frames over 64 KiB and pictures of a format not known
+// there is; compressed and encrypted frames, what a text frame holds past
+// 64 KiB, values of a field past 256 and pictures of a format not known
 // are left out. It reads the file and may take a while: call it off the
 // GUI thread. Safe to call from several threads at once.
 SongTags ReadSongTags(const std::string& path);
