@@ -27,6 +27,7 @@ public:
     bool SetVolume(int left, int right) override;
     bool GetVolume(int& left, int& right) override;
     bool IsPaused() const override { return m_paused; }
+    const std::string& OpenPath() const override { return m_path; }
 
 private:
     size_t feed(int16_t* out, size_t frames, bool& more) override;
@@ -43,9 +44,10 @@ private:
     // GUI thread only.
     std::unique_ptr<AudioOutput> m_output; // made at the first Open
     bool m_running = false; // the song should be sounding now
-    bool m_paused = false;  // the documented paused flag
+    bool m_paused = false;  // flipped by TogglePause, cleared by Play
     int m_left = 100;       // volume last applied, kept across songs
     int m_right = 100;
+    std::string m_path;     // what the open song was opened with
 
     // Replaced and read by the feed only under the output's feed lock.
     std::unique_ptr<SongStream> m_song;

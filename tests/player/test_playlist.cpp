@@ -147,7 +147,7 @@ TEST(Playlist, NamesWithSpacesQuotesNewlinesAndFullLengthOpenByTheirBytes)
         f.list()->setSelection(i);
         f.player().PlayCurrentSong();
         ASSERT_TRUE(f.media().isOpen()) << i;
-        const QByteArray path = QByteArray::fromStdString(f.media().openPath());
+        const QByteArray path = QByteArray::fromStdString(f.media().OpenPath());
         opened << path.mid(path.lastIndexOf('/') + 1);
     }
     for (const QByteArray& name : names)
