@@ -1,8 +1,6 @@
 #include "platform/toolkit/controls/ListBox.h"
 
-#include "platform/toolkit/FontPages.h"
 
-#include <QScrollBar>
 #include <QSignalBlocker>
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent)
@@ -14,8 +12,6 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
     setFocusPolicy(Qt::StrongFocus);
-    // Rows scrolled into view draw names not drawn before.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [] { ReleaseFontPagesSoon(); });
 }
 
 int ListBox::selection() const
@@ -56,5 +52,4 @@ void ListBox::AddListItem(const QString& text, const QVariant& data)
     auto* entry = new QListWidgetItem(text);
     entry->setData(Qt::UserRole, data);
     addItem(entry);
-    ReleaseFontPagesSoon();
 }

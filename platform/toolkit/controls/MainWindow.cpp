@@ -1,6 +1,5 @@
 #include "platform/toolkit/controls/MainWindow.h"
 
-#include "platform/toolkit/FontPages.h"
 #include "platform/toolkit/TrayIcon.h"
 
 #include <QDropEvent>
@@ -203,7 +202,6 @@ void MainWindow::dropEvent(QDropEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    ReleaseFontPagesSoon();
     if (!m_shownOnce) {
         m_shownOnce = true;
         QTimer::singleShot(0, this, [this] {
