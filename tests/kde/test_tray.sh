@@ -62,19 +62,27 @@ wait_item() {
   fail "$1: the watcher holds no item of the player ($probe): $(items | tr '\n' ' ')"
 }
 
-# click_icon: a real left click on the first icon of the bar.
-click_icon() { "$client" click 15 15 2>"$work/click.err" || fail "kwin_client click: $(cat "$work/click.err")"; }
+# click_icon STATE: a real left click on the first icon of the bar, until
+# the probe's state is STATE: the bar draws an icon a moment after it is
+# registered, so a click that came before it is made again, up to 3 times.
+click_icon() {
+  local try
+  for try in 1 2 3; do
+    "$client" click 15 15 2>"$work/click.err" || fail "kwin_client click: $(cat "$work/click.err")"
+    for _ in $(seq 30); do
+      [ "$(lines "$work/pp" state | tail -n1)" = "state $1" ] && return 0
+      sleep 0.1
+    done
+  done
+  fail "3 clicks on the icon did not make it '$1': $(lines "$work/pp" state | tail -n1)"
+}
 
 start_waybar
 start_player_probe
 wait_item "waybar before the player"
 wait_state "sel=-1 song= visible=1 winstate=0"
-sleep 1
-click_icon
-wait_state "sel=-1 song= visible=0 winstate=0"
-sleep 1
-click_icon
-wait_state "sel=-1 song= visible=1 winstate=0"
+click_icon "sel=-1 song= visible=0 winstate=0"
+click_icon "sel=-1 song= visible=1 winstate=0"
 pass "waybar started before the player holds its icon; real clicks on it hide and show the window"
 
 stop_waybar
@@ -89,9 +97,7 @@ sleep 1
 start_waybar
 wait_item "waybar after the player"
 wait_state "sel=-1 song= visible=1 winstate=0"
-sleep 1
-click_icon
-wait_state "sel=-1 song= visible=0 winstate=0"
+click_icon "sel=-1 song= visible=0 winstate=0"
 pass "waybar started after the player holds its icon, and a click on it hides the window"
 [ ! -s "$work/pp.err" ] || fail "the player said: $(cat "$work/pp.err")"
 pass "nothing said on stderr"

@@ -6,8 +6,8 @@
 # triggers; ids 33001 to 33003, and each Activated signal doing what Alt+C,
 # Alt+X and Alt+Z do on X11. A desktop that binds only some, or other keys,
 # leaves the others 0 and says so in one line; one that refuses, never
-# answers or leaves the bus, one without the interface and no portal at all
-# leave the ids 0 and the player running.
+# answers, answers late or leaves the bus, one without the interface and no
+# portal at all leave the ids 0 and the player running.
 set -u
 . "$(dirname "$0")/wayland-lib.sh"
 
@@ -158,6 +158,17 @@ pass "a refusing portal: ids 0 0 0 at once, one line: $(grep 'hotkeys are off' "
 stop_started
 answered_with silent "0 0 0" 1 5
 pass "a silent portal: after 5 s ids 0 0 0, one line, the window shows"
+stop_started
+# A portal that answers after the time-out: its answer changes nothing, and
+# a shortcut it sends then does nothing.
+answered_with late "0 0 0" 1 5
+sleep 2
+desk Activate string:next
+desk Activate string:toggle-window
+sleep 0.5
+[ "$(lines "$work/pp" state | wc -l)" = 1 ] || fail "late: a shortcut changed the player: $(lines "$work/pp" state)"
+[ "$(portal_lines "$work/pp.err")" = 1 ] || fail "late: $(cat "$work/pp.err")"
+pass "a portal that answers late: after 5 s ids 0 0 0, one line; its late answer and shortcuts change nothing"
 stop_started
 
 # A portal without the interface, no portal at all, no session bus: ids 0,

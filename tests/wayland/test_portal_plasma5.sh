@@ -4,9 +4,9 @@
 # session is created, in a component named after the session, and answers
 # BindShortcuts by opening its shortcut settings. The player's keys are
 # bound at the first start and at the next, in the same component, without
-# the settings opening; a key press reaches the running player. A key that
-# another program holds stays with it: that hotkey is 0, one line says so,
-# and the settings do not open either.
+# the settings opening; a key press reaches the running player. (A key that
+# another program holds is told by kglobalaccel, not by this portal: the
+# kde tier tries it with the real parts.)
 set -u
 . "$(dirname "$0")/wayland-lib.sh"
 
@@ -46,23 +46,3 @@ pass "second start: the same component, Alt+X reaches the new player"
   fail "the settings were opened: $(lines "$work/fake" BindShortcuts) $(lines "$work/fake" systemsettings)"
 [ ! -s "$work/pp.err" ] || fail "the player said: $(cat "$work/pp.err")"
 pass "no BindShortcuts, no shortcut settings, nothing said at either start"
-stop_started
-
-# Alt+X held by another program: next is 0, the others work, one line, and
-# the key press goes to that program, not to the player.
-start_fake --shortcuts plasma5 --held ALT+x
-start_probe_against
-[ "$ids" = "ids 33001 0 33003" ] || fail "Alt+X held elsewhere: $ids"
-[ "$(grep -c hotkeys "$work/pp.err")" = 1 ] &&
-  grep -q 'the desktop bound 2 of the 3 hotkeys; off: Alt+X (下一首)$' "$work/pp.err" ||
-  fail "Alt+X held elsewhere, said: $(cat "$work/pp.err")"
-[ -z "$(lines "$work/fake" systemsettings)" ] || fail "the settings were opened: $(lines "$work/fake" systemsettings)"
-wait_state "sel=-1 song= visible=1 winstate=0"
-# The program that holds it has no session here, so the fake answers an error.
-dbus-send --session --print-reply --dest=cn.qingyou.Test.FakeDesktop / cn.qingyou.Test.FakeDesktop.Press string:Alt+X \
-  >/dev/null 2>&1
-[ "$(lines "$work/fake" press)" = "press Alt+X other-program held" ] || fail "Alt+X went to: $(lines "$work/fake" press)"
-desk Press string:Alt+C
-wait_state "sel=-1 song= visible=0 winstate=0"
-[ "$(lines "$work/pp" state | wc -l)" = 2 ] || fail "Alt+X held elsewhere changed the player: $(lines "$work/pp" state)"
-pass "Alt+X held by another program: ids 33001 0 33003, one line, Alt+C works, no settings: $(cat "$work/pp.err")"

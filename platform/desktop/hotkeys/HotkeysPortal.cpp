@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -313,6 +314,7 @@ private:
         }
         switch (outcome) {
         case Outcome::Answered:
+            takeHeldKeys(deadline);
             tellUnbound();
             return;
         case Outcome::Missing:
@@ -350,6 +352,42 @@ private:
             m_bound.insert(bound.id, described.isValid() ? described.toString()
                                                          : triggerFor(planned->keys, planned->keyCode));
         }
+    }
+
+    // Plasma 5.27's portal describes each shortcut by the keys asked for,
+    // also when kglobalaccel, which holds the keys, gave it none because
+    // another program holds them. Where kglobalaccel keeps the session's
+    // shortcuts (a component named after the session), the keys it holds
+    // are taken from there instead.
+    void takeHeldKeys(const QDeadlineTimer& deadline)
+    {
+        QDBusMessage infos = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/") + SessionToken,
+            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("allShortcutInfos"));
+        infos << QStringLiteral("default");
+        // Asking must not start kglobalaccel on another desktop.
+        infos.setAutoStartService(false);
+        const QDBusMessage reply = m_bus.call(infos, QDBus::Block, remaining(deadline));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a(ssssssaiai)"))
+            return;
+        // Each: the shortcut's name and friendly name, the component's and
+        // the context's, the keys it has, the keys it would have by default.
+        const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString name, friendlyName, component, componentName, context, contextName;
+            QList<int> keys, defaultKeys;
+            list.beginStructure();
+            list >> name >> friendlyName >> component >> componentName >> context >> contextName >> keys >> defaultKeys;
+            list.endStructure();
+            if (!m_bound.contains(name))
+                continue;
+            const auto key = std::find_if(keys.begin(), keys.end(), [](int k) { return k != 0; });
+            m_bound[name] = key == keys.end()
+                                ? QString()
+                                : QKeySequence(QKeyCombination::fromCombined(*key)).toString(QKeySequence::PortableText);
+        }
+        list.endArray();
     }
 
     bool allListed() const

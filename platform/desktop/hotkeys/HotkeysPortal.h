@@ -20,7 +20,9 @@ struct PlannedHotkey;
 // shortcut, else 0: also when the portal or its interface is missing, when
 // the desktop refuses, does not answer in time or leaves the bus (one line
 // on stderr each). One line on stderr also names the hotkeys the desktop
-// left without keys or put on other keys. An Activated signal of a bound
+// left without keys or put on other keys; on Plasma, whose portal describes
+// the keys asked for rather than those held, the keys are read from
+// kglobalaccel. An Activated signal of a bound
 // shortcut raises its receiver's feedback event with the id and 0; when
 // the portal leaves the bus later, the hotkeys are off (one line).
 std::unique_ptr<HotkeyService> createPortalHotkeys(std::vector<PlannedHotkey> planned);

@@ -3,7 +3,7 @@
 // StatusNotifier watcher with its host. It prints what clients ask of it,
 // one line each, and acts as the desktop when a test tells it to.
 //
-//   fake_desktop [--shortcuts MODE] [--held TRIGGER] [--tray] [--host-after MS]
+//   fake_desktop [--shortcuts MODE] [--tray] [--host-after MS]
 //
 // --shortcuts: own org.freedesktop.portal.Desktop. MODE is one of
 //   answer   the standard portal: BindShortcuts binds every shortcut asked
@@ -13,6 +13,7 @@
 //            out the third and adds one nobody asked for, volume-up
 //   refuse   grants the session and refuses the binding (response 1)
 //   silent   never answers a request
+//   late     answers each request 6 s after it, past the player's time-out
 //   vanish   answers CreateSession, then leaves the bus at the next request
 //            without answering it
 //   without  offers the portal without the GlobalShortcuts interface
@@ -22,12 +23,11 @@
 //            each on its preferred trigger unless another component holds
 //            that trigger, and kept while the fake runs; a component seen
 //            before keeps its triggers. CreateSession's and ListShortcuts'
-//            answers list the session's shortcuts with their triggers
-//            ("Alt+X", empty for none). BindShortcuts ignores its list,
+//            answers list the session's shortcuts, each described by the
+//            trigger asked for ("Alt+X"), as Plasma's does even where the
+//            component did not get it. BindShortcuts ignores its list,
 //            opens the shortcut settings (printed) and answers the
 //            session's shortcuts.
-// --held TRIGGER: in plasma5 mode, another program's component holds the
-//   trigger (as "ALT+x") from the start.
 // --tray: own org.kde.StatusNotifierWatcher, with a host registered;
 //   --host-after MS: the host registers only MS milliseconds after start.
 //
@@ -222,7 +222,7 @@ private:
     {
         if (shortcutsMode == QLatin1String("silent"))
             return;
-        QTimer::singleShot(20, [this, request, code, results] {
+        QTimer::singleShot(shortcutsMode == QLatin1String("late") ? 6000 : 20, [this, request, code, results] {
             QDBusMessage signal =
                 QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
             signal << code << results;
@@ -272,11 +272,11 @@ private:
         QList<QPair<QString, QString>>& component = components[m_component];
         QStringList line;
         for (const Shortcut& s : shortcuts) {
+            const QString trigger = plasmaTrigger(s.properties.value(QStringLiteral("preferred_trigger")).toString());
+            m_triggers[s.id] = trigger;
             auto known = std::find_if(component.begin(), component.end(),
                                       [&s](const QPair<QString, QString>& p) { return p.first == s.id; });
             if (known == component.end()) {
-                const QString trigger =
-                    plasmaTrigger(s.properties.value(QStringLiteral("preferred_trigger")).toString());
                 component.push_back({s.id, holder(trigger).isEmpty() ? trigger : QString()});
                 known = component.end() - 1;
             }
@@ -300,10 +300,10 @@ private:
     {
         QList<Shortcut> list;
         if (shortcutsMode == QLatin1String("plasma5")) {
-            for (const auto& [id, trigger] : components.value(m_component))
-                if (m_sessionBound.contains(id))
-                    list.push_back({id, {{QStringLiteral("description"), id},
-                                         {QStringLiteral("trigger_description"), trigger}}});
+            for (const auto& entry : components.value(m_component))
+                if (m_sessionBound.contains(entry.first))
+                    list.push_back({entry.first, {{QStringLiteral("description"), entry.first},
+                                                  {QStringLiteral("trigger_description"), m_triggers.value(entry.first)}}});
             return list;
         }
         for (const QString& id : m_sessionBound)
@@ -448,7 +448,8 @@ private:
 
     QDBusConnection m_bus{QString()};
     QString m_session;
-    // The shortcuts bound in the last session, and their triggers.
+    // The shortcuts bound in the last session, and their triggers as
+    // described.
     QStringList m_sessionBound;
     QMap<QString, QString> m_triggers;
     // Plasma 5.27: the last session's component, and each component's last
@@ -470,21 +471,18 @@ int main(int argc, char** argv)
     FakeDesktop desktop;
     const QStringList args = app.arguments();
     const QStringList modes{QStringLiteral("answer"), QStringLiteral("partial"), QStringLiteral("other"),
-                            QStringLiteral("refuse"),  QStringLiteral("silent"),  QStringLiteral("vanish"),
+                            QStringLiteral("refuse"),  QStringLiteral("silent"),  QStringLiteral("late"),  QStringLiteral("vanish"),
                             QStringLiteral("without"), QStringLiteral("plasma5")};
     int hostAfter = -1;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--shortcuts") && i + 1 < args.size() && modes.contains(args[i + 1]))
             desktop.shortcutsMode = args[++i];
-        else if (args[i] == QLatin1String("--held") && i + 1 < args.size())
-            desktop.components[QStringLiteral("other-program")].push_back(
-                {QStringLiteral("held"), plasmaTrigger(args[++i])});
         else if (args[i] == QLatin1String("--tray"))
             desktop.tray = true;
         else if (args[i] == QLatin1String("--host-after") && i + 1 < args.size())
             hostAfter = args[++i].toInt();
         else {
-            say(QStringLiteral("usage: fake_desktop [--shortcuts %1] [--held TRIGGER] [--tray] [--host-after MS]")
+            say(QStringLiteral("usage: fake_desktop [--shortcuts %1] [--tray] [--host-after MS]")
                     .arg(modes.join(QLatin1Char('|'))));
             return 2;
         }
