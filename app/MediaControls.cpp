@@ -3,7 +3,6 @@
 #include "app/CoverCache.h"
 #include "app/PlayerApp.h"
 #include "platform/desktop/dbus/MprisService.h"
-#include "platform/files/Text.h"
 #include "platform/media/SongTags.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
@@ -162,7 +161,6 @@ void MediaControls::pause()
 
 void MediaControls::stop()
 {
-    // The slider cannot go below 1 s: the player goes back to the very start.
     if (!alive() || m_media->service().GetPosition() < 0)
         return;
     m_player.StopPlayback();

@@ -91,8 +91,8 @@ public:
     void SelectListLoopMode();
     void SelectSequentialMode();
     void OnProgressReport(int elapsed, int total);
-    // Back to the open song's very start, paused there as the pause button
-    // pauses.
+    // Back to the open song's very start, which the slider (1 s at the
+    // least) cannot reach, paused there as the pause button pauses.
     void StopPlayback();
 
     // What the player shows and plays, for the views outside the window.
