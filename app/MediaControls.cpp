@@ -4,7 +4,7 @@
 #include "app/PlayerApp.h"
 #include "platform/desktop/dbus/MprisService.h"
 #include "platform/files/Text.h"
-#include "platform/media/SongTags.h"
+#include "platform/media/tags/SongTags.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
 #include "platform/toolkit/controls/MediaControl.h"

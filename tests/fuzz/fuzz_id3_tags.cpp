@@ -3,8 +3,8 @@
 // UTF-8 without C1 control characters, and a cover only with its type and
 // within its limit.
 
-#include "platform/media/SongTags.h"
-#include "platform/media/TagText.h"
+#include "platform/media/tags/SongTags.h"
+#include "platform/media/tags/TagText.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

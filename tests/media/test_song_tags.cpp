@@ -5,7 +5,7 @@
 // of Debian's python3-mutagen: the player reads what it reads, except
 // where a row says why the player is right.
 
-#include "platform/media/SongTags.h"
+#include "platform/media/tags/SongTags.h"
 #include "tests/media/MediaTestSupport.h"
 
 #include <QByteArray>

@@ -5,7 +5,7 @@
 // UTF-8 clean-up of frames that say UTF-8, and the byte order of frames
 // that say UTF-16.
 
-#include "platform/media/TagText.h"
+#include "platform/media/tags/TagText.h"
 #include "tests/unit/CaseName.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/media/TagText.h"
+#include "platform/media/tags/TagText.h"
 
 #include <iconv.h>
 

@@ -1,6 +1,6 @@
-#include "platform/media/SongTags.h"
+#include "platform/media/tags/SongTags.h"
 
-#include "platform/media/TagText.h"
+#include "platform/media/tags/TagText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
