@@ -3,7 +3,7 @@
 #include "app/CoverCache.h"
 #include "app/PlayerApp.h"
 #include "platform/desktop/dbus/MprisService.h"
-#include "platform/media/SongTags.h"
+#include "platform/media/tags/SongTags.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
 #include "platform/toolkit/controls/MediaControl.h"

@@ -1,4 +1,4 @@
-#include "platform/media/SharedLibrary.h"
+#include "platform/media/output/SharedLibrary.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "platform/media/PulseLibrary.h"
+#include "platform/media/output/PulseLibrary.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/SharedLibrary.h"
+#include "platform/media/output/SharedLibrary.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,4 +1,4 @@
-#include "platform/media/DeviceCloser.h"
+#include "platform/media/output/DeviceCloser.h"
 
 DeviceCloser::DeviceCloser()
     : m_thread(&DeviceCloser::run, this)

@@ -1,4 +1,4 @@
-#include "platform/media/SdlLibrary.h"
+#include "platform/media/output/SdlLibrary.h"
 
 bool SdlLibrary::Load(std::string& error)
 {

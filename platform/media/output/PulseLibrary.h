@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/SharedLibrary.h"
+#include "platform/media/output/SharedLibrary.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -28,6 +28,7 @@
     X(pa_stream_new_with_proplist)                                                                                 \
     X(pa_stream_set_state_callback)                                                                                \
     X(pa_stream_set_write_callback)                                                                                \
+    X(pa_stream_set_latency_update_callback)                                                                       \
     X(pa_stream_connect_playback)                                                                                  \
     X(pa_stream_disconnect)                                                                                        \
     X(pa_stream_unref)                                                                                             \
@@ -42,7 +43,6 @@
     X(pa_stream_trigger)                                                                                           \
     X(pa_stream_update_timing_info)                                                                                \
     X(pa_stream_get_timing_info)                                                                                   \
-    X(pa_stream_get_latency)                                                                                       \
     X(pa_operation_get_state)                                                                                      \
     X(pa_operation_unref)                                                                                          \
     X(pa_proplist_new)                                                                                             \

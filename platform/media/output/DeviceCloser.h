@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/SdlLibrary.h"
+#include "platform/media/output/SdlLibrary.h"
 
 #include <condition_variable>
 #include <mutex>
