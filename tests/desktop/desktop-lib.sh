@@ -440,6 +440,9 @@ restart_heard() {
   local pid socket=$XDG_RUNTIME_DIR/pulse/native
   pid=$(cat "$QY_SESSION_DIR/pulse.pid")
   kill "$pid"
+  # A server that has not ended 5 s after being asked is killed.
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -9 "$pid" 2>/dev/null
   while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
   sleep "$down"
   sed "s|socket=$socket\$|socket=$socket.hidden|" "$QY_SESSION_DIR/pulse.pa" >"$work/hidden.pa"

@@ -31,9 +31,12 @@ presses=$work/resume.presses pauses=$work/pauses
 : >"$presses"
 : >"$pauses"
 start_listening resume
+# Each 继续 must start from silence: the pause is given 0.6 s to take
+# effect (on a busy machine the command and the server's cork have taken
+# more than 250 ms), and how long it took is reported below.
 for _ in $(seq 50); do
   echo "pause $("$sound_probe" press "$player" --play-pause 2>/dev/null)" >>"$pauses"
-  sleep 0.25
+  sleep 0.6
   echo "resume $("$sound_probe" click) 0 0 $((per_song - 1))" >>"$presses"
   sleep 0.45
 done
