@@ -369,6 +369,8 @@ start_listening() {
 }
 stop_listening() {
   kill "$listener" 2>/dev/null
+  for _ in $(seq 100); do kill -0 "$listener" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$listener" 2>/dev/null && { kill -9 "$listener"; echo "the recorder did not stop within 5 s" >&2; }
   wait "$listener"
 }
 
