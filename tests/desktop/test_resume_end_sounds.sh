@@ -9,8 +9,9 @@
 # tick's second and the next one in the list must follow, none passed over,
 # with no more than 0.45 s between the last sound of one and the first of
 # the next (the 0.1 s the song leaves of its second, 300 ms, and the
-# timer's own slack), and each song heard for at least 0.8 s (the next tick
-# cuts what a start 100 ms after its tick leaves of the 0.9 s).
+# timer's own slack), each song heard for at least 0.8 s (the next tick
+# cuts what a start 100 ms after its tick leaves of the 0.9 s), and never
+# two songs sounding together for 50 ms or more.
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 
@@ -111,7 +112,18 @@ echo "end of song: $ends songs followed the one before: $wrong not the next in t
   "gap between them: median $median ms, worst $worst ms; $short songs before them heard for less than 0.8 of their 0.9 s"
 awk -v c="$count" '$1 != ($2 + 1) % c || $3 > 450 || $4 < 800 {
     printf "  song %d (heard for %d ms) was followed by song %d after %d ms\n", $2, $4, $1, $3 }' "$work/ends.changes"
-((ends >= 50 && wrong == 0 && late == 0 && short == 0)) || bad=1
+# Two songs at once: runs of two or more windows (50 ms) in which tones of
+# two songs sound, "START MS SONGS".
+awk -v n="$per_song" '
+  { songs = ""; k = 0; delete seen
+    for (i = 3; i <= NF; i++) { s = int($i / n); if (!(s in seen)) { seen[s] = 1; songs = songs (k++ ? "+" : "") s } } }
+  k > 1 { if (!run) { from = $1; what = songs }; run++; next }
+  run > 1 { printf "%.3f %d %s\n", from, run * 25, what }
+  { run = 0 }' "$work/ends.windows" >"$work/ends.together"
+together=$(wc -l <"$work/ends.together")
+echo "two songs at once, for 50 ms or more: $together times"
+awk '{ printf "  songs %s sounded together for %d ms from %s\n", $3, $2, $1 }' "$work/ends.together"
+((ends >= 50 && wrong == 0 && late == 0 && short == 0 && together == 0)) || bad=1
 
 [ "$bad" = 0 ] || fail "a start of a song was not heard in time"
 pass "50 starts through 继续 and 50 through the end-of-song rule, each heard in time"
