@@ -101,6 +101,8 @@ for ((i = 0; i < launches; i++)); do
   esac
   give_focus "$player_window"
   read_menu_top
+  # The song is to be heard up to the moment the quit begins.
+  before=$("$sound_probe" now)
   case $way in
     esc) quit=$("$sound_probe" press xdotool key Escape) ;;
     button)
@@ -118,30 +120,32 @@ for ((i = 0; i < launches; i++)); do
       ;;
   esac
   wait_ended "$player_pid"
-  echo "$how $at $way $quit $ended_at" >>"$marks"
+  echo "$how $at $way $quit $ended_at $before" >>"$marks"
   sleep 1
 done
 stop_listening
 
 "$sound_probe" windows "$work/fresh.rec" "$tones" >"$work/fresh.windows" || fail "cannot read the recording"
-# For each launch: "HOW START-MS WAY HEARD-BEFORE PRESS-TO-END-MS LAST-MS":
-# the ms from the start to the first window with the song's first second
-# ("-" when none came before the quit), whether the song sounded in the
-# 200 ms before the quit, the time from the quit to the end of the process,
-# and the end of the last window with the song from the quit to 1 s after
-# the end, from the end of the process (negative: before).
+# For each launch: "HOW START-MS WAY HEARD-BEFORE PRESS-TO-END-MS LAST-MS
+# SILENT-MS": the ms from the start to the first window with the song's
+# first second ("-" when none came before the quit), whether the song
+# sounded in the 200 ms before the quit began, the time from the quit to the
+# end of the process, the end of the last window with the song from the
+# quit to 1 s after the end, from the end of the process (negative: before),
+# and how long before the quit began the song was last heard.
 awk 'NR == FNR { if (NF > 2) { at[++w] = $1; first[w] = 0; for (j = 3; j <= NF; j++) if ($j == 0) first[w] = 1 }; next }
   {
-    start = "-"; before = 0; last = $4
+    start = "-"; before = 0; last = $4; heard = ""
     for (i = 1; i <= w; i++) {
       if (start == "-" && first[i] && at[i] + 0.025 > $2 && at[i] < $4) {
         d = (at[i] - $2) * 1000
         start = d < 0 ? 0 : int(d + 0.5)
       }
-      if (at[i] >= $4 - 0.2 && at[i] + 0.025 <= $4) before = 1
+      if (at[i] >= $6 - 0.2 && at[i] + 0.025 <= $6) before = 1
+      if (at[i] > $2 && at[i] + 0.025 <= $6) heard = at[i] + 0.025
       if (at[i] + 0.025 > $4 && at[i] < $5 + 1) last = at[i] + 0.025
     }
-    printf "%s %s %s %d %d %d\n", $1, start, $3, before, ($5 - $4) * 1000, (last - $5) * 1000
+    printf "%s %s %s %d %d %d %s\n", $1, start, $3, before, ($5 - $4) * 1000, (last - $5) * 1000, heard == "" ? "-" : int(($6 - heard) * 1000)
   }' "$work/fresh.windows" "$marks" >"$work/result"
 [ "$(wc -l <"$work/result")" = "$launches" ] || fail "not all $launches launches were measured: $(cat "$work/result")"
 
@@ -167,7 +171,7 @@ for way in "${quits[@]}"; do
     "quit to end at most $took ms; last sound at most $worst ms from the end"
   ((unheard == 0 && sounding == 0)) || bad=1
 done
-awk '!$4 { printf "  launch %d: the song was not heard before the quit through %s\n", NR, $3 }
+awk '!$4 { printf "  launch %d: the song was not heard in the 200 ms before the quit through %s began (last heard %s ms before it)\n", NR, $3, $7 }
   $4 && $6 > 50 { printf "  launch %d: after the quit through %s the process ended in %d ms, and the song was heard until %d ms after that\n", NR, $3, $5, $6 }' "$work/result"
 [ "$bad" = 0 ] || fail "a fresh process was silent at its first start, or sounded after it ended"
 pass "$launches fresh processes each sounded at their first start and went silent as they ended"

@@ -112,6 +112,17 @@ echo "end of song: $ends songs followed the one before: $wrong not the next in t
   "gap between them: median $median ms, worst $worst ms; $short songs before them heard for less than 0.8 of their 0.9 s"
 awk -v c="$count" '$1 != ($2 + 1) % c || $3 > 450 || $4 < 800 {
     printf "  song %d (heard for %d ms) was followed by song %d after %d ms\n", $2, $4, $1, $3 }' "$work/ends.changes"
+# A song heard again just after the next one began: the rest of it was
+# still queued and played after the start of the next.
+awk '{ new[NR] = $1; old[NR] = $2; gap[NR] = $3; heard[NR] = $4 }
+  END {
+    for (i = 2; i <= NR; i++)
+      if (new[i] == old[i - 1] && old[i] == new[i - 1] && heard[i] <= 300 && !told[i - 1]) {
+        printf "  song %d sounded again after song %d had begun: song %d for %d ms, then song %d again after %d ms\n",
+          new[i], old[i], old[i], heard[i], new[i], gap[i]
+        told[i] = 1
+      }
+  }' "$work/ends.changes"
 # Two songs at once: runs of two or more windows (50 ms) in which tones of
 # two songs sound, "START MS SONGS".
 awk -v n="$per_song" '
