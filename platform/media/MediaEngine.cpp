@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-MediaEngine::MediaEngine() = default;
+MediaEngine::MediaEngine(OutputMaker makeOutput) : m_makeOutput(std::move(makeOutput)) {}
 
 MediaEngine::~MediaEngine()
 {
@@ -13,6 +13,7 @@ MediaEngine::~MediaEngine()
 
 bool MediaEngine::Open(const std::string& path)
 {
+    output().poll();
     auto song = SongStream::open(path, output().framesAhead());
     const bool opened = song != nullptr;
     m_running = false;
@@ -23,9 +24,7 @@ bool MediaEngine::Open(const std::string& path)
 bool MediaEngine::Play(int startMs)
 {
     m_paused = false;
-    // The length straight from the song: GetLength would first stop an
-    // output that is not running yet, and a device would close and open
-    // again at every Open and Play.
+    output().poll();
     if (!m_song || startMs < -1 || startMs > toMs(m_song->lengthFrames()))
         return false;
     output().withFeedLocked(
@@ -42,18 +41,12 @@ bool MediaEngine::Play(int startMs)
 
 int MediaEngine::GetPosition()
 {
-    if (!m_song)
-        return -1;
-    settle();
-    return toMs(heardFrame());
+    return m_song ? toMs(heardFrame()) : -1;
 }
 
 int MediaEngine::GetLength()
 {
-    if (!m_song)
-        return 0;
-    settle();
-    return toMs(m_song->lengthFrames());
+    return m_song ? toMs(m_song->lengthFrames()) : 0;
 }
 
 bool MediaEngine::TogglePause()
@@ -88,6 +81,7 @@ bool MediaEngine::SetVolume(int left, int right)
     if (rightApplies)
         m_right = right;
     output().setVolume(m_left, m_right);
+    settle();
     return leftApplies && rightApplies;
 }
 
@@ -98,10 +92,16 @@ bool MediaEngine::GetVolume(int& left, int& right)
     return m_song != nullptr;
 }
 
-size_t MediaEngine::feed(int16_t* out, size_t frames, bool& more)
+// Frames of a song go only to a stream at the song's rate: between a new
+// song and the new stream it needs, the old stream gets nothing of it.
+size_t MediaEngine::feed(int16_t* out, size_t frames, long rate, bool& more)
 {
     if (!m_song || !m_feeding) {
         more = false;
+        return 0;
+    }
+    if (rate != m_song->rate()) {
+        more = true;
         return 0;
     }
     return m_song->take(out, frames, more);
@@ -109,20 +109,21 @@ size_t MediaEngine::feed(int16_t* out, size_t frames, bool& more)
 
 // What the output held was never heard: the song goes back to the frame
 // that was, and plays on from there once the output is back.
-void MediaEngine::outputLost(int64_t unheard)
+void MediaEngine::outputLost()
 {
     if (!m_song)
         return;
-    const SongStream::Progress p = m_song->progress();
+    const int64_t unheard = m_account.unheard(m_output->nowUs());
     if (unheard <= 0)
         return;
+    const SongStream::Progress p = m_song->progress();
     m_song->seek(std::max(p.start, p.cursor - unheard));
 }
 
 AudioOutput& MediaEngine::output()
 {
     if (!m_output) {
-        m_output = createAudioOutput(*this);
+        m_output = m_makeOutput ? m_makeOutput(*this, m_account) : createAudioOutput(*this, m_account);
         m_output->setVolume(m_left, m_right);
     }
     return *m_output;
@@ -152,7 +153,8 @@ void MediaEngine::startSound()
 }
 
 // Nothing heard costs nothing: the output stops once the song was heard to
-// its end, or when an opened song was never started.
+// its end, or when an opened song was never started. The player sets the
+// volume at every tick, so this runs once a second while a song plays.
 void MediaEngine::settle()
 {
     output().poll();
@@ -162,23 +164,31 @@ void MediaEngine::settle()
         output().stop();
 }
 
+// The song was handed out to its end and the account says all of it was
+// heard.
 bool MediaEngine::drained()
 {
-    return m_song->progress().drained && output().allHeard();
+    bool drained = false;
+    output().inspect([&] { drained = m_song->progress().drained && m_account.allHeard(m_output->nowUs()); });
+    return drained;
 }
 
-// The frame heard now: the last one handed out less what the output still
-// holds, never before the frame this run started from (its first sound is
-// still to come) and never past the end.
+// The frame heard now: the last one handed out less what the account says
+// is still unheard, never before the frame this run started from (its first
+// sound is still to come) and never past the end.
 int64_t MediaEngine::heardFrame()
 {
     const int64_t length = m_song->lengthFrames();
-    const SongStream::Progress p = m_song->progress();
-    if (p.drained && output().allHeard())
-        return length;
-    const int64_t unheard = output().unheardFrames();
-    const int64_t heard = unheard < 0 ? p.start : p.cursor - unheard;
-    return std::clamp(heard, std::min(p.start, length), length);
+    int64_t heard = 0;
+    output().inspect([&] {
+        const SongStream::Progress p = m_song->progress();
+        const int64_t now = m_output->nowUs();
+        if (p.drained && m_account.allHeard(now))
+            heard = length;
+        else
+            heard = std::clamp(p.cursor - m_account.unheard(now), std::min(p.start, length), length);
+    });
+    return heard;
 }
 
 int MediaEngine::toMs(int64_t frames) const

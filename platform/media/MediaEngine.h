@@ -1,10 +1,11 @@
 #pragma once
 
-#include "platform/media/AudioOutput.h"
+#include "platform/media/output/AudioOutput.h"
 #include "platform/media/MediaPlaybackService.h"
 #include "platform/media/SongStream.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,11 @@
 // thread with the feed locked out of the GUI thread's changes.
 class MediaEngine final : public MediaPlaybackService, private AudioFeed {
 public:
-    MediaEngine();
+    using OutputMaker = std::function<std::unique_ptr<AudioOutput>(AudioFeed&, HeardAccount&)>;
+
+    // The output is made at the first Open, by makeOutput where given (the
+    // tests' scripted output), else by createAudioOutput.
+    explicit MediaEngine(OutputMaker makeOutput = {});
     ~MediaEngine() override;
 
     bool Open(const std::string& path) override;
@@ -29,8 +34,8 @@ public:
     bool IsPaused() const override { return m_paused; }
 
 private:
-    size_t feed(int16_t* out, size_t frames, bool& more) override;
-    void outputLost(int64_t unheard) override;
+    size_t feed(int16_t* out, size_t frames, long rate, bool& more) override;
+    void outputLost() override;
 
     AudioOutput& output();
     void replaceSong(std::unique_ptr<SongStream> song);
@@ -41,12 +46,16 @@ private:
     int toMs(int64_t frames) const;
 
     // GUI thread only.
+    OutputMaker m_makeOutput;
     std::unique_ptr<AudioOutput> m_output; // made at the first Open
     bool m_running = false; // the song should be sounding now
     bool m_paused = false;  // the documented paused flag
     int m_left = 100;       // volume last applied, kept across songs
     int m_right = 100;
 
+    // Written by the output under its feed lock; read by the GUI thread
+    // under the same lock (AudioOutput::inspect).
+    HeardAccount m_account;
     // Replaced and read by the feed only under the output's feed lock.
     std::unique_ptr<SongStream> m_song;
     bool m_feeding = false; // the feed hands out the song's frames

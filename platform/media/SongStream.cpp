@@ -7,6 +7,7 @@
 namespace {
 
 constexpr size_t kChunkFrames = 4096;
+constexpr size_t kPrimeFrames = 4 * kChunkFrames;
 
 } // namespace
 
@@ -128,9 +129,10 @@ void SongStream::decodeLoop()
             const int64_t end = m_cursor + static_cast<int64_t>(m_filled);
             m_endFrame = m_endFrame < 0 ? end : std::min(m_endFrame, end);
         }
-        // Start the sound only with a full ring (or the whole song), so
-        // that it never runs dry right after a start or a seek.
-        if (m_atEof || m_ringFrames - m_filled < kChunkFrames)
+        // Start the sound once a few chunks are ready (or the whole song):
+        // enough that it does not run dry while the decoder goes on, and
+        // soon even when a busy machine decodes slowly.
+        if (m_atEof || m_filled >= kPrimeFrames || m_ringFrames - m_filled < kChunkFrames)
             m_primed = true;
     }
 }

@@ -1,14 +1,15 @@
 #include "platform/toolkit/Pictures.h"
 
-#include "platform/toolkit/JpegLibrary.h"
-
 #include <QPixmap>
 #include <QtEndian>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -31,38 +32,37 @@ void jpegSilence(j_common_ptr, int) {}
 
 // Only plain pointers live in this frame, so a longjmp out of libjpeg skips
 // no destructor; the image object lives in the caller.
-bool decodeJpegInto(const JpegFunctions& jpeg, jpeg_decompress_struct* info, JpegErrorManager* errors,
-                    const QByteArray& data, QImage* image)
+bool decodeJpegInto(jpeg_decompress_struct* info, JpegErrorManager* errors, const QByteArray& data, QImage* image)
 {
-    info->err = jpeg.std_error(&errors->base);
+    info->err = jpeg_std_error(&errors->base);
     errors->base.error_exit = jpegErrorExit;
     errors->base.emit_message = jpegSilence;
     if (setjmp(errors->jump)) {
-        jpeg.destroy_decompress(info);
+        jpeg_destroy_decompress(info);
         return false;
     }
-    jpeg.CreateDecompress(info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
-    jpeg.mem_src(info, reinterpret_cast<const unsigned char*>(data.constData()),
+    jpeg_CreateDecompress(info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
-    if (jpeg.read_header(info, TRUE) != JPEG_HEADER_OK || info->image_width > MaxSide ||
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK || info->image_width > MaxSide ||
         info->image_height > MaxSide) {
-        jpeg.destroy_decompress(info);
+        jpeg_destroy_decompress(info);
         return false;
     }
     info->out_color_space = JCS_RGB;
-    jpeg.start_decompress(info);
+    jpeg_start_decompress(info);
     *image = QImage(static_cast<int>(info->output_width), static_cast<int>(info->output_height),
                     QImage::Format_RGB888);
     if (image->isNull() || info->output_components != 3) {
-        jpeg.destroy_decompress(info);
+        jpeg_destroy_decompress(info);
         return false;
     }
     while (info->output_scanline < info->output_height) {
         JSAMPROW row = image->scanLine(static_cast<int>(info->output_scanline));
-        jpeg.read_scanlines(info, &row, 1);
+        jpeg_read_scanlines(info, &row, 1);
     }
-    jpeg.finish_decompress(info);
-    jpeg.destroy_decompress(info);
+    jpeg_finish_decompress(info);
+    jpeg_destroy_decompress(info);
     return true;
 }
 
@@ -209,13 +209,10 @@ QImage DecodeJpeg(const QByteArray& data)
 {
     if (!isJpeg(data))
         return {};
-    const JpegLibrary library;
-    if (!library.functions())
-        return {};
     jpeg_decompress_struct info{};
     JpegErrorManager errors{};
     QImage image;
-    if (!decodeJpegInto(*library.functions(), &info, &errors, data, &image))
+    if (!decodeJpegInto(&info, &errors, data, &image))
         return {};
     return image;
 }

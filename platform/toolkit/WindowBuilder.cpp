@@ -1,6 +1,5 @@
 #include "platform/toolkit/WindowBuilder.h"
 
-#include "platform/toolkit/JpegLibrary.h"
 #include "platform/toolkit/Pictures.h"
 #include "platform/toolkit/controls/Accessibility.h"
 #include "platform/toolkit/controls/Label.h"
@@ -62,9 +61,6 @@ public:
 
     BuiltWindow build()
     {
-        // The window's JPEG pictures are all decoded during the build: one
-        // load of the library serves them, and it is unloaded afterwards.
-        const JpegLibrary jpeg;
         const ui::WindowSettings& settings = m_options.settings ? *m_options.settings : ui::Window();
         const auto controls = m_options.controls.empty() ? ui::Controls() : m_options.controls;
         const auto menu = m_options.menu.empty() ? ui::Menu() : m_options.menu;

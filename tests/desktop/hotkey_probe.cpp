@@ -157,7 +157,7 @@ int main(int argc, char** argv)
         QObject::connect(&trayIcon, &TrayIcon::trayIconEvent,
                          [](int operation) { say(QStringLiteral("tray %1").arg(operation)); });
         trayIcon.SetIcon(probeIcon());
-        say(QStringLiteral("tray-available %1").arg(TrayIcon::isSystemTrayAvailable() ? 1 : 0));
+        say(QStringLiteral("tray-available %1").arg(trayIcon.isSystemTrayAvailable() ? 1 : 0));
     }
     say(QStringLiteral("ready"));
     const int status = app.exec();

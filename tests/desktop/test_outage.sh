@@ -136,7 +136,9 @@ for i, (down, back, length) in enumerate(outages):
         print(f"FAIL: {label}: nothing was heard before the server went"); bad += 1; continue
     t0, p0 = before[-1]
     place = p0 + (sounding[-1] + 0.025 - t0)
-    held = [p for t, p in ticks if down + 0.3 < t < back]
+    # Only while no server can answer: PipeWire's comes back before the
+    # recorder hears it, and the player may be playing on it by then.
+    held = [p for t, p in ticks if down + 0.3 < t < min(back, down + length)]
     held_at = held[-1] / 1000 if held else None
     label += f" at {place:.2f} s"
     if held_at is None or abs(held_at - place) > 0.25:

@@ -51,7 +51,7 @@ done
 named fonts-wqy-microhei || fail "Depends does not name the font: $depends"
 named qt6-wayland || fail "Depends does not name Qt's Wayland platform plugin: $depends"
 # Loaded at run time, so dpkg-shlibdeps cannot see them.
-for package in libjpeg62-turbo libpulse0 libsdl2-2.0-0; do
+for package in libpulse0 libsdl2-2.0-0; do
   named "$package" || fail "Depends does not name $package, whose library the program loads at run time: $depends"
 done
 pass "Depends names the packages of the linked libraries, those loaded at run time, the font and qt6-wayland"

@@ -9,6 +9,7 @@ set -u
 
 player=$1
 [ -x "$player" ] || fail "no player at '$player'"
+readelf -d "$player" | grep -q 'NEEDED.*libpulse' && skip "this build links libpulse"
 for tool in sox lame import convert; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done

@@ -2,14 +2,11 @@
 // that tells the kind by the content. Nothing crashes, reads out of bounds
 // or ends the process through libjpeg's error exit, and a decoded image is
 // 24-bit with a size.
-#include "platform/toolkit/JpegLibrary.h"
 #include "platform/toolkit/Pictures.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Loaded once for the whole run rather than once per input.
-    static const JpegLibrary jpeg;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const QImage image = DecodeJpeg(bytes);
     if (!image.isNull()) {

@@ -143,6 +143,20 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
     return true;
 }
 
+// What the player does at every tick: reads the place and the length, and
+// sets the volume again, the call that lets the engine stop an output that
+// was heard to its end or reopen one that came back.
+inline int tick(MediaPlaybackService& service)
+{
+    const int position = service.GetPosition();
+    service.GetLength();
+    int left = 0;
+    int right = 0;
+    if (service.GetVolume(left, right))
+        service.SetVolume(left, right);
+    return position;
+}
+
 class TempDir {
 public:
     TempDir()

@@ -197,7 +197,7 @@ TEST_F(EngineFiles, WithoutAnOutputTheSongOpensAndWaitsForOne)
         EXPECT_NE(said.find("audio"), std::string::npos) << said;
         if (row.outputComesBack) {
             fs::create_directory(folder);
-            EXPECT_TRUE(waitUntil([&] { return engine->GetPosition() == 2000; }));
+            EXPECT_TRUE(waitUntil([&] { return tick(*engine) == 2000; }));
             engine.reset();
             const Pcm out = readDiskOutput(folder + "/heard.raw", 44100);
             const Pcm ref = decodeReference(fixture("song1.mp3"));

@@ -167,10 +167,11 @@ TEST_F(EngineSound, ThePositionStaysAtTheLengthAfterTheEnd)
 {
     ASSERT_TRUE(m_engine->Open(fixture("song1.mp3")));
     ASSERT_TRUE(m_engine->Play(1500));
-    ASSERT_TRUE(waitUntil([&] { return m_engine->GetPosition() == m_engine->GetLength(); }));
+    ASSERT_TRUE(waitUntil([&] { return tick(*m_engine) == m_engine->GetLength(); }));
     // A device left open would go on writing silence, fast on this driver.
     const std::string output = m_dir.file("heard.raw");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    tick(*m_engine);
     const auto heard = std::filesystem::file_size(output);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(m_engine->GetPosition(), 2000);

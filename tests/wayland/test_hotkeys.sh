@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
 # Hotkeys on Wayland through the global shortcuts portal (played by
-# fake_desktop): one session, the three shortcuts bound in one request with
-# their descriptions and preferred triggers, ids 33001 to 33003, and each
-# Activated signal doing what Alt+C, Alt+X and Alt+Z do on X11. A portal
-# that refuses or never answers, one without the interface and no portal at
-# all leave the ids 0 and the player running.
+# fake_desktop), the standard way: one session under the same name at every
+# start, given the three shortcuts; the desktop is asked which it holds and
+# then to bind them in one request with their descriptions and preferred
+# triggers; ids 33001 to 33003, and each Activated signal doing what Alt+C,
+# Alt+X and Alt+Z do on X11. A desktop that binds only some, or other keys,
+# leaves the others 0 and says so in one line; one that refuses, never
+# answers, answers late or leaves the bus, one without the interface and no
+# portal at all leave the ids 0 and the player running.
 set -u
 . "$(dirname "$0")/wayland-lib.sh"
 
 player=$1
 command -v playerctl >/dev/null || skip "playerctl is not installed"
 
-# portal_lines FILE: the player's lines about the portal on stderr.
-portal_lines() { grep -c 'hotkeys are off' "$1"; }
+# portal_lines FILE: the player's lines about the hotkeys on stderr.
+portal_lines() { grep -c 'hotkeys' "$1"; }
 
 start_fake --shortcuts answer
 start_player_probe
 wait_for "$work/pp" '^ids ' || fail "the player gave no ids: $(cat "$work/pp.err")"
 [ "$(grep '^ids ' "$work/pp")" = "ids 33001 33002 33003" ] || fail "ids through the portal: $(grep '^ids ' "$work/pp")"
 [ "$(lines "$work/fake" CreateSession | wc -l)" = 1 ] || fail "sessions asked for: $(lines "$work/fake" CreateSession)"
+lines "$work/fake" CreateSession | grep -q ' session_handle_token=qingyou_player ' ||
+  fail "the session is not named qingyou_player: $(lines "$work/fake" CreateSession)"
+lines "$work/fake" CreateSession | grep -q ' shortcuts=' ||
+  fail "the shortcuts did not go with the session: $(lines "$work/fake" CreateSession)"
+[ "$(lines "$work/fake" ListShortcuts | wc -l)" = 1 ] || fail "list requests: $(lines "$work/fake" ListShortcuts)"
 [ "$(lines "$work/fake" BindShortcuts | wc -l)" = 1 ] || fail "bind requests: $(lines "$work/fake" BindShortcuts)"
 lines "$work/fake" BindShortcuts | grep -q "session/" || fail "the binding names no session: $(lines "$work/fake" BindShortcuts)"
 [ "$(lines "$work/fake" shortcut)" = "$(printf '%s\n' \
@@ -27,7 +35,7 @@ lines "$work/fake" BindShortcuts | grep -q "session/" || fail "the binding names
   'shortcut previous description=上一首 preferred_trigger=ALT+z')" ] ||
   fail "the shortcuts bound: $(lines "$work/fake" shortcut)"
 [ "$(portal_lines "$work/pp.err")" = 0 ] || fail "a bound portal still logged: $(cat "$work/pp.err")"
-pass "one session, Alt+C, Alt+X, Alt+Z bound in one request with the help's descriptions; ids 33001-33003"
+pass "one session named qingyou_player, listed, then Alt+C, Alt+X, Alt+Z bound in one request with the help's descriptions; ids 33001-33003"
 
 wait_state "sel=-1 song= visible=1 winstate=0"
 desk Activate string:next
@@ -102,13 +110,45 @@ answered_with() {
 }
 
 # A desktop that binds only some: those get their ids, the other 0 and does
-# nothing when its shortcut comes anyway; nothing is said.
-answered_with partial "33001 0 33003" 0 1
+# nothing when its shortcut comes anyway; one line names it.
+answered_with partial "33001 0 33003" 1 1
+grep -q 'the desktop bound 2 of the 3 hotkeys; off: Alt+X (下一首)$' "$work/pp.err" ||
+  fail "partial: the line does not name Alt+X: $(cat "$work/pp.err")"
 desk Activate string:next
 desk Activate string:toggle-window
 wait_state "sel=-1 song= visible=0 winstate=0"
 [ "$(lines "$work/pp" state | wc -l)" = 2 ] || fail "the unbound next changed the player: $(lines "$work/pp" state)"
-pass "a partial binding: ids 33001 0 33003, the unbound shortcut does nothing"
+pass "a partial binding: ids 33001 0 33003, the unbound shortcut does nothing, one line: $(cat "$work/pp.err")"
+stop_started
+
+# A desktop that binds next on other keys, leaves out previous and adds a
+# shortcut nobody asked for: next works on its keys, previous is 0, the
+# extra one does nothing; one line says both.
+answered_with other "33001 33002 0" 1 1
+grep -q 'the desktop bound 2 of the 3 hotkeys; off: Alt+Z (上一首); Alt+X (下一首) is on CTRL+n$' "$work/pp.err" ||
+  fail "other: the line: $(cat "$work/pp.err")"
+desk Activate string:volume-up
+desk Activate string:previous
+desk Activate string:next
+wait_state "sel=0 song=song1.mp3 visible=1 winstate=0"
+[ "$(lines "$work/pp" state | wc -l)" = 2 ] || fail "volume-up or previous changed the player: $(lines "$work/pp" state)"
+pass "other keys: next works on CTRL+n, previous and an extra shortcut do nothing, one line: $(cat "$work/pp.err")"
+stop_started
+
+# A portal that leaves the bus while the player waits for it: the player
+# goes on at once, without keys, and says so once. One that leaves after
+# binding: the player says so once and runs on.
+answered_with vanish "0 0 0" 1 1
+grep -q 'portal went away; the hotkeys are off' "$work/pp.err" || fail "vanish: $(cat "$work/pp.err")"
+pass "a portal that leaves during the binding: ids 0 0 0 at once, one line: $(cat "$work/pp.err")"
+stop_started
+answered_with answer "33001 33002 33003" 0 1
+kill "$fake_pid"
+wait_for "$work/pp.err" 'portal went away; the hotkeys are off' 5 || fail "the portal's end was not noticed: $(cat "$work/pp.err")"
+sleep 0.5
+[ "$(portal_lines "$work/pp.err")" = 1 ] || fail "more than one line when the portal went: $(cat "$work/pp.err")"
+kill -0 "${started[-1]}" 2>/dev/null || fail "the player ended with the portal"
+pass "a portal that leaves after binding: one line, the player runs on"
 stop_started
 
 # A portal that refuses: ids 0 at once, one line said. One that never
@@ -118,6 +158,17 @@ pass "a refusing portal: ids 0 0 0 at once, one line: $(grep 'hotkeys are off' "
 stop_started
 answered_with silent "0 0 0" 1 5
 pass "a silent portal: after 5 s ids 0 0 0, one line, the window shows"
+stop_started
+# A portal that answers after the time-out: its answer changes nothing, and
+# a shortcut it sends then does nothing.
+answered_with late "0 0 0" 1 5
+sleep 2
+desk Activate string:next
+desk Activate string:toggle-window
+sleep 0.5
+[ "$(lines "$work/pp" state | wc -l)" = 1 ] || fail "late: a shortcut changed the player: $(lines "$work/pp" state)"
+[ "$(portal_lines "$work/pp.err")" = 1 ] || fail "late: $(cat "$work/pp.err")"
+pass "a portal that answers late: after 5 s ids 0 0 0, one line; its late answer and shortcuts change nothing"
 stop_started
 
 # A portal without the interface, no portal at all, no session bus: ids 0,

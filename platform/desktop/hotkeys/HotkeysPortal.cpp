@@ -7,12 +7,15 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +30,11 @@ const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString ShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString SessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+// The session's name, the same at every start. Plasma 5.27 keeps the keys
+// of a program without an app id (any program not in a sandbox) under the
+// session's name: a new name at each start would make a new set of
+// shortcuts each time, and the keys would stay with the first.
+const QString SessionToken = QStringLiteral("qingyou_player");
 constexpr int AnswerTimeoutMs = 5000;
 constexpr int FirstHotkeyId = 33001;
 
@@ -79,6 +87,28 @@ QString triggerFor(int keys, int keyCode)
     return parts.join(QLatin1Char('+'));
 }
 
+// The keys as the help names them ("Alt+X").
+QString keysText(int keys, int keyCode)
+{
+    QString text;
+    if (keys & HotkeyCtrl)
+        text += QStringLiteral("Ctrl+");
+    if (keys & HotkeyShift)
+        text += QStringLiteral("Shift+");
+    if (keys & HotkeyAlt)
+        text += QStringLiteral("Alt+");
+    return text + QChar(char16_t(keyCode));
+}
+
+// Whether the desktop's description of a trigger names the keys asked for:
+// "Alt+X" is "ALT+x", whatever the case and spaces.
+bool sameTrigger(QString described, QString asked)
+{
+    described.remove(QLatin1Char(' '));
+    asked.remove(QLatin1Char(' '));
+    return described.compare(asked, Qt::CaseInsensitive) == 0;
+}
+
 // A session handle in an answer: specified as a string, sent as an object
 // path by some desktops.
 QString pathText(const QVariant& value)
@@ -112,7 +142,7 @@ public:
         for (const PlannedHotkey& planned : m_planned) {
             if (planned.keys != keys || planned.keyCode != keyCode)
                 continue;
-            if (!m_bound.contains(planned.name) || taken(planned.name))
+            if (m_bound.value(planned.name).isEmpty() || taken(planned.name))
                 return 0;
             m_registrations.push_back({id, planned.name, owner, receiver});
             if (owner)
@@ -163,6 +193,22 @@ private slots:
             closeSession();
     }
 
+    // The portal left the bus: a request waited for gets no answer, and a
+    // session it held is gone with it.
+    void onPortalGone()
+    {
+        m_portalGone = true;
+        if (m_wait) {
+            m_wait->quit();
+            return;
+        }
+        if (m_session.isEmpty())
+            return;
+        m_session.clear();
+        m_bound.clear();
+        say(QStringLiteral("the desktop's shortcut portal went away; the hotkeys are off"));
+    }
+
 private:
     struct Registration {
         int id = 0;
@@ -171,7 +217,7 @@ private:
         FeedbackReceiver* receiver = nullptr;
     };
 
-    enum class Outcome { Answered, Missing, Refused, NoAnswer };
+    enum class Outcome { Answered, Missing, Refused, NoAnswer, Gone };
 
     bool taken(const QString& name) const
     {
@@ -185,11 +231,17 @@ private:
         std::fflush(stderr);
     }
 
-    // One session, all planned shortcuts bound in one request, within one
-    // deadline for the whole exchange.
+    // One session for all planned shortcuts, within one deadline for the
+    // whole exchange. The shortcuts go with the session's creation, where
+    // Plasma 5.27 takes them (and lists them in its answer); a desktop that
+    // does not list them there is asked which it holds, and only when some
+    // are still missing is it asked to bind them, the standard way. Plasma
+    // 5.27 answers that request by opening its shortcut settings, so it is
+    // not made for shortcuts the desktop already holds, with keys or
+    // without: which keys they have is the user's choice there.
     void setUp()
     {
-        std::vector<PortalShortcut> shortcuts;
+        QList<PortalShortcut> shortcuts;
         for (const PlannedHotkey& planned : m_planned) {
             const QString trigger = triggerFor(planned.keys, planned.keyCode);
             if (trigger.isEmpty() || planned.name.isEmpty())
@@ -222,31 +274,48 @@ private:
                       SLOT(onResponse(QDBusMessage)));
         m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
                       SLOT(onActivated(QDBusMessage)));
+        auto* watcher = new QDBusServiceWatcher(PortalService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &PortalHotkeys::onPortalGone);
 
-        const QString token = QStringLiteral("qingyou_%1").arg(QCoreApplication::applicationPid());
+        const QString token = QStringLiteral("qingyou_%1_").arg(QCoreApplication::applicationPid());
         QDBusMessage create =
             QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("CreateSession"));
-        create << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("_session")},
-                              {QStringLiteral("session_handle_token"), token}};
-        Outcome outcome = request(create, token + QStringLiteral("_session"), deadline);
+        create << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("session")},
+                              {QStringLiteral("session_handle_token"), SessionToken},
+                              {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
+        Outcome outcome = request(create, token + QStringLiteral("session"), deadline);
         if (outcome == Outcome::Answered) {
             m_session = pathText(m_answerResults.value(QStringLiteral("session_handle")));
             if (m_session.isEmpty())
                 outcome = Outcome::Refused;
+            else
+                takeBound();
         }
-        if (outcome == Outcome::Answered) {
+        if (outcome == Outcome::Answered && !allListed()) {
+            QDBusMessage list = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface,
+                                                               QStringLiteral("ListShortcuts"));
+            list << QVariant::fromValue(QDBusObjectPath(m_session))
+                 << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("list")}};
+            const Outcome listed = request(list, token + QStringLiteral("list"), deadline);
+            // A desktop that cannot list is asked to bind all the same.
+            if (listed == Outcome::Answered)
+                takeBound();
+            else if (listed != Outcome::Missing && listed != Outcome::Refused)
+                outcome = listed;
+        }
+        if (outcome == Outcome::Answered && !allListed()) {
             QDBusMessage bind = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface,
                                                                QStringLiteral("BindShortcuts"));
-            bind << QVariant::fromValue(QDBusObjectPath(m_session))
-                 << QVariant::fromValue(QList<PortalShortcut>(shortcuts.begin(), shortcuts.end())) << QString()
-                 << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("_bind")}};
-            outcome = request(bind, token + QStringLiteral("_bind"), deadline);
+            bind << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts) << QString()
+                 << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("bind")}};
+            outcome = request(bind, token + QStringLiteral("bind"), deadline);
+            if (outcome == Outcome::Answered)
+                takeBound();
         }
         switch (outcome) {
         case Outcome::Answered:
-            for (const PortalShortcut& bound :
-                 qdbus_cast<QList<PortalShortcut>>(m_answerResults.value(QStringLiteral("shortcuts"))))
-                m_bound << bound.id;
+            takeHeldKeys(deadline);
+            tellUnbound();
             return;
         case Outcome::Missing:
             break;
@@ -256,8 +325,107 @@ private:
         case Outcome::NoAnswer:
             say(QStringLiteral("the desktop's shortcut portal did not answer within 5 s; the hotkeys are off"));
             break;
+        case Outcome::Gone:
+            m_session.clear();
+            say(QStringLiteral("the desktop's shortcut portal went away; the hotkeys are off"));
+            break;
         }
         closeSession();
+    }
+
+    // The shortcuts of the last answer that the program asked for, with the
+    // desktop's description of their keys; ids it did not ask for are
+    // ignored.
+    void takeBound()
+    {
+        const QVariant list = m_answerResults.value(QStringLiteral("shortcuts"));
+        if (!list.isValid())
+            return;
+        for (const PortalShortcut& bound : qdbus_cast<QList<PortalShortcut>>(list)) {
+            const auto planned = std::find_if(m_planned.begin(), m_planned.end(),
+                                              [&bound](const PlannedHotkey& p) { return p.name == bound.id; });
+            if (planned == m_planned.end())
+                continue;
+            // A desktop that does not describe the keys is taken to have
+            // bound those asked for.
+            const QVariant described = bound.properties.value(QStringLiteral("trigger_description"));
+            m_bound.insert(bound.id, described.isValid() ? described.toString()
+                                                         : triggerFor(planned->keys, planned->keyCode));
+        }
+    }
+
+    // Plasma 5.27's portal describes each shortcut by the keys asked for,
+    // also when kglobalaccel, which holds the keys, gave it none because
+    // another program holds them. Where kglobalaccel keeps the session's
+    // shortcuts (a component named after the session), the keys it holds
+    // are taken from there instead.
+    void takeHeldKeys(const QDeadlineTimer& deadline)
+    {
+        QDBusMessage infos = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/") + SessionToken,
+            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("allShortcutInfos"));
+        infos << QStringLiteral("default");
+        // Asking must not start kglobalaccel on another desktop.
+        infos.setAutoStartService(false);
+        const QDBusMessage reply = m_bus.call(infos, QDBus::Block, remaining(deadline));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a(ssssssaiai)"))
+            return;
+        // Each: the shortcut's name and friendly name, the component's and
+        // the context's, the keys it has, the keys it would have by default.
+        const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString name, friendlyName, component, componentName, context, contextName;
+            QList<int> keys, defaultKeys;
+            list.beginStructure();
+            list >> name >> friendlyName >> component >> componentName >> context >> contextName >> keys >> defaultKeys;
+            list.endStructure();
+            if (!m_bound.contains(name))
+                continue;
+            const auto key = std::find_if(keys.begin(), keys.end(), [](int k) { return k != 0; });
+            m_bound[name] = key == keys.end()
+                                ? QString()
+                                : QKeySequence(QKeyCombination::fromCombined(*key)).toString(QKeySequence::PortableText);
+        }
+        list.endArray();
+    }
+
+    bool allListed() const
+    {
+        return std::all_of(m_planned.begin(), m_planned.end(),
+                           [this](const PlannedHotkey& p) { return m_bound.contains(p.name); });
+    }
+
+    // One line for the hotkeys that will not work as the help says: those
+    // the desktop did not bind or gave no keys, and those it put on other
+    // keys.
+    void tellUnbound() const
+    {
+        QStringList off;
+        QStringList moved;
+        int working = 0;
+        for (const PlannedHotkey& planned : m_planned) {
+            const QString keys = keysText(planned.keys, planned.keyCode);
+            const QString trigger = m_bound.value(planned.name);
+            const QString named = QStringLiteral("%1 (%2)").arg(keys, planned.description);
+            if (trigger.isEmpty()) {
+                off << named;
+                continue;
+            }
+            ++working;
+            if (!sameTrigger(trigger, triggerFor(planned.keys, planned.keyCode)))
+                moved << QStringLiteral("%1 is on %2").arg(named, trigger);
+        }
+        if (off.isEmpty() && moved.isEmpty())
+            return;
+        QStringList parts;
+        if (!off.isEmpty())
+            parts << QStringLiteral("off: ") + off.join(QStringLiteral(", "));
+        parts << moved;
+        say(QStringLiteral("the desktop bound %1 of the %2 hotkeys; %3")
+                .arg(working)
+                .arg(m_planned.size())
+                .arg(parts.join(QStringLiteral("; "))));
     }
 
     // Sends a portal request and waits for its Response until the deadline.
@@ -273,6 +441,9 @@ private:
         m_waitingFor = PortalPath + QStringLiteral("/request/") + senderPart() + QLatin1Char('/') + token;
         const QDBusMessage reply = m_bus.call(call, QDBus::Block, remaining(deadline));
         if (reply.type() != QDBusMessage::ReplyMessage) {
+            m_waitingFor.clear();
+            if (m_portalGone || !m_bus.interface()->isServiceRegistered(PortalService))
+                return Outcome::Gone;
             if (timedOut(reply))
                 return Outcome::NoAnswer;
             if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
@@ -284,7 +455,7 @@ private:
         const QString handle = pathText(reply.arguments().value(0));
         if (!handle.isEmpty() && handle != m_waitingFor && !m_answered)
             m_waitingFor = handle;
-        if (!m_answered && !deadline.hasExpired()) {
+        if (!m_answered && !m_portalGone && !deadline.hasExpired()) {
             QEventLoop wait;
             m_wait = &wait;
             QTimer::singleShot(remaining(deadline), &wait, &QEventLoop::quit);
@@ -295,7 +466,7 @@ private:
         }
         m_waitingFor.clear();
         if (!m_answered)
-            return Outcome::NoAnswer;
+            return m_portalGone ? Outcome::Gone : Outcome::NoAnswer;
         return m_answerCode == 0 ? Outcome::Answered : Outcome::Refused;
     }
 
@@ -319,11 +490,11 @@ private:
 
     void closeSession()
     {
+        m_bound.clear();
         if (m_session.isEmpty() || !m_bus.isConnected())
             return;
         m_bus.send(QDBusMessage::createMethodCall(PortalService, m_session, SessionInterface, QStringLiteral("Close")));
         m_session.clear();
-        m_bound.clear();
     }
 
     std::vector<PlannedHotkey> m_planned;
@@ -331,8 +502,9 @@ private:
     bool m_setUp = false;
     int m_nextId = FirstHotkeyId;
     QString m_session;
-    // Names of the shortcuts the desktop bound.
-    QStringList m_bound;
+    // The shortcuts the desktop holds for the session, by name, with its
+    // description of their keys (empty: none yet).
+    QMap<QString, QString> m_bound;
     std::vector<Registration> m_registrations;
     // The request being waited for, and its answer.
     QString m_waitingFor;
@@ -340,6 +512,7 @@ private:
     uint m_answerCode = 2;
     QVariantMap m_answerResults;
     QEventLoop* m_wait = nullptr;
+    bool m_portalGone = false;
 };
 
 } // namespace

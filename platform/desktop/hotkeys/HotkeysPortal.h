@@ -12,11 +12,17 @@ struct PlannedHotkey;
 // on Wayland.
 //
 // The portal binds a session's shortcuts once, all together, so the first
-// registration opens one session and binds every planned hotkey in one
-// request, waiting at most 5 seconds for the desktop's answers. Each
-// registration then gets its id (33001, 33002, ... per call, as on X11) if
-// the desktop bound its keys, else 0: also when the portal or its interface
-// is missing, when the desktop refuses (one line on stderr) and when it does
-// not answer in time (one line on stderr). An Activated signal of a bound
-// shortcut raises its receiver's feedback event with the id and 0.
+// registration opens one session, under the same name at every start, with
+// every planned hotkey, and asks the desktop to bind them only when it does
+// not hold them all with keys already; the whole exchange waits at most 5
+// seconds for the desktop's answers. Each registration then gets its id
+// (33001, 33002, ... per call, as on X11) if the desktop holds its
+// shortcut, else 0: also when the portal or its interface is missing, when
+// the desktop refuses, does not answer in time or leaves the bus (one line
+// on stderr each). One line on stderr also names the hotkeys the desktop
+// left without keys or put on other keys; on Plasma, whose portal describes
+// the keys asked for rather than those held, the keys are read from
+// kglobalaccel. An Activated signal of a bound
+// shortcut raises its receiver's feedback event with the id and 0; when
+// the portal leaves the bus later, the hotkeys are off (one line).
 std::unique_ptr<HotkeyService> createPortalHotkeys(std::vector<PlannedHotkey> planned);

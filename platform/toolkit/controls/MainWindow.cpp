@@ -120,7 +120,7 @@ bool MainWindow::hasTrayIcon() const
 
 bool MainWindow::trayCanBeSeen() const
 {
-    return hasTrayIcon() && TrayIcon::isSystemTrayAvailable();
+    return hasTrayIcon() && m_tray->isSystemTrayAvailable();
 }
 
 void MainWindow::raiseBuildEvents()

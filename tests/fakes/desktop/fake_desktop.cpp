@@ -3,25 +3,51 @@
 // StatusNotifier watcher with its host. It prints what clients ask of it,
 // one line each, and acts as the desktop when a test tells it to.
 //
-//   fake_desktop [--shortcuts answer|partial|refuse|silent|without] [--tray]
+//   fake_desktop [--shortcuts MODE] [--tray] [--host-after MS]
 //
-// --shortcuts: own org.freedesktop.portal.Desktop. "answer" grants every
-//   session and binds every shortcut asked for; "refuse" grants the session
-//   and refuses the binding (response 1); "silent" never answers a
-//   request; "without" offers the portal without the GlobalShortcuts
-//   interface, as a desktop whose portal lacks it.
-// --tray: own org.kde.StatusNotifierWatcher, with a host registered.
+// --shortcuts: own org.freedesktop.portal.Desktop. MODE is one of
+//   answer   the standard portal: BindShortcuts binds every shortcut asked
+//            for; ListShortcuts answers those the session has bound
+//   partial  as answer, but the second shortcut asked for is not bound
+//   other    as answer, but binds the second shortcut on CTRL+n, leaves
+//            out the third and adds one nobody asked for, volume-up
+//   refuse   grants the session and refuses the binding (response 1)
+//   silent   never answers a request
+//   late     answers each request 6 s after it, past the player's time-out
+//   vanish   answers CreateSession, then leaves the bus at the next request
+//            without answering it
+//   without  offers the portal without the GlobalShortcuts interface
+//   plasma5  as Plasma 5.27's portal: the shortcuts in CreateSession's
+//            options are registered in a component named after the session
+//            token (the app id of a program outside a sandbox is empty),
+//            each on its preferred trigger unless another component holds
+//            that trigger, and kept while the fake runs; a component seen
+//            before keeps its triggers. CreateSession's and ListShortcuts'
+//            answers list the session's shortcuts, each described by the
+//            trigger asked for ("Alt+X"), as Plasma's does even where the
+//            component did not get it. BindShortcuts ignores its list,
+//            opens the shortcut settings (printed) and answers the
+//            session's shortcuts.
+// --tray: own org.kde.StatusNotifierWatcher, with a host registered;
+//   --host-after MS: the host registers only MS milliseconds after start.
 //
 // Printed: "ready" once the names are taken; "CreateSession <options>";
-// "BindShortcuts <session> <parent window>" followed by one line
-// "shortcut <id> description=<text> preferred_trigger=<trigger>" for each
-// shortcut; "CloseSession <session>"; "item <service> <path>" for each
-// StatusNotifier item registered.
+// "ListShortcuts <session>"; "BindShortcuts <session> <parent window>"
+// followed by one line "shortcut <id> description=<text>
+// preferred_trigger=<trigger>" for each shortcut; in plasma5 mode
+// "component <name> <id>=<trigger>..." after each CreateSession and
+// "systemsettings kcm_keys <component>" for each BindShortcuts;
+// "CloseSession <session>"; "vanish" before leaving; "host" when the host
+// registers late; "item <service> <path>" for each StatusNotifier item
+// registered.
 //
 // Told over the bus (name cn.qingyou.Test.FakeDesktop, object /, interface
 // cn.qingyou.Test.FakeDesktop): Activate(s id) sends Activated for that
-// shortcut of the last session; ItemActivate(), ItemContextMenu() and
-// ItemSecondaryActivate() call that method of the last item (at 0, 0).
+// shortcut of the last session; Press(s trigger), in plasma5 mode, sends
+// Activated for the shortcut on that trigger ("Alt+X") to the last session
+// of the component that holds it, as a real key press would;
+// ItemActivate(), ItemContextMenu() and ItemSecondaryActivate() call that
+// method of the last item (at 0, 0).
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -34,7 +60,9 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -97,10 +125,33 @@ const char* WatcherXml = R"(  <interface name="org.kde.StatusNotifierWatcher">
   </interface>
 )";
 
+// A trigger as Plasma 5.27 describes it: "ALT+x" is "Alt+X".
+QString plasmaTrigger(const QString& asked)
+{
+    QStringList parts = asked.split(QLatin1Char('+'));
+    for (QString& part : parts)
+        part = part.size() == 1 ? part.toUpper() : part.left(1).toUpper() + part.mid(1).toLower();
+    return parts.join(QLatin1Char('+'));
+}
+
 class FakeDesktop : public QDBusVirtualObject {
 public:
     QString shortcutsMode;
     bool tray = false;
+    bool hostRegistered = true;
+    // Plasma 5.27's shortcut components, by name: each shortcut's trigger
+    // by id, in the order registered.
+    QMap<QString, QList<QPair<QString, QString>>> components;
+
+    void registerHost()
+    {
+        hostRegistered = true;
+        say(QStringLiteral("host"));
+        m_bus.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"), WatcherName,
+                                              QStringLiteral("StatusNotifierHostRegistered")));
+    }
+
+    void setBus(const QDBusConnection& bus) { m_bus = bus; }
 
     QString introspect(const QString& path) const override
     {
@@ -140,6 +191,8 @@ public:
             return createSession(message, args);
         if (member == QLatin1String("BindShortcuts"))
             return bindShortcuts(message, args);
+        if (member == QLatin1String("ListShortcuts"))
+            return listShortcuts(message, args);
         return replyError(message, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
     }
 
@@ -169,7 +222,7 @@ private:
     {
         if (shortcutsMode == QLatin1String("silent"))
             return;
-        QTimer::singleShot(20, [this, request, code, results] {
+        QTimer::singleShot(shortcutsMode == QLatin1String("late") ? 6000 : 20, [this, request, code, results] {
             QDBusMessage signal =
                 QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
             signal << code << results;
@@ -177,16 +230,94 @@ private:
         });
     }
 
+    QString requestPath(const QDBusMessage& message, const QVariantMap& options, const QString& fallback) const
+    {
+        return PortalPath + QStringLiteral("/request/") + senderPart(message) + QLatin1Char('/') +
+               options.value(QStringLiteral("handle_token"), fallback).toString();
+    }
+
+    // A portal that leaves the bus in the middle of a request.
+    void vanishIfAsked()
+    {
+        if (shortcutsMode != QLatin1String("vanish"))
+            return;
+        say(QStringLiteral("vanish"));
+        std::exit(0);
+    }
+
     bool createSession(const QDBusMessage& message, const QList<QVariant>& args)
     {
         const QVariantMap options = qdbus_cast<QVariantMap>(args.value(0));
         say(QStringLiteral("CreateSession %1").arg(describe(options)));
-        const QString request = PortalPath + QStringLiteral("/request/") + senderPart(message) + QLatin1Char('/') +
-                                options.value(QStringLiteral("handle_token"), QStringLiteral("t1")).toString();
-        m_session = PortalPath + QStringLiteral("/session/") + senderPart(message) + QLatin1Char('/') +
-                    options.value(QStringLiteral("session_handle_token"), QStringLiteral("s1")).toString();
+        const QString request = requestPath(message, options, QStringLiteral("t1"));
+        const QString token = options.value(QStringLiteral("session_handle_token"), QStringLiteral("s1")).toString();
+        m_session = PortalPath + QStringLiteral("/session/") + senderPart(message) + QLatin1Char('/') + token;
+        m_sessionBound.clear();
         reply(message, {QVariant::fromValue(QDBusObjectPath(request))});
-        respond(request, 0, {{QStringLiteral("session_handle"), m_session}});
+        QVariantMap results{{QStringLiteral("session_handle"), m_session}};
+        if (shortcutsMode == QLatin1String("plasma5")) {
+            m_component = token;
+            m_componentSessions[token] = m_session;
+            registerInComponent(qdbus_cast<QList<Shortcut>>(options.value(QStringLiteral("shortcuts"))));
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(sessionShortcuts()));
+        }
+        respond(request, 0, results);
+        return true;
+    }
+
+    // Plasma 5.27: the session's shortcuts are those its creation named,
+    // kept in its component with the triggers the component holds.
+    void registerInComponent(const QList<Shortcut>& shortcuts)
+    {
+        QList<QPair<QString, QString>>& component = components[m_component];
+        QStringList line;
+        for (const Shortcut& s : shortcuts) {
+            const QString trigger = plasmaTrigger(s.properties.value(QStringLiteral("preferred_trigger")).toString());
+            m_triggers[s.id] = trigger;
+            auto known = std::find_if(component.begin(), component.end(),
+                                      [&s](const QPair<QString, QString>& p) { return p.first == s.id; });
+            if (known == component.end()) {
+                component.push_back({s.id, holder(trigger).isEmpty() ? trigger : QString()});
+                known = component.end() - 1;
+            }
+            m_sessionBound << s.id;
+            line << known->first + QLatin1Char('=') + known->second;
+        }
+        say(QStringLiteral("component %1 %2").arg(m_component, line.join(QLatin1Char(' '))));
+    }
+
+    // The component that holds a trigger, if any.
+    QString holder(const QString& trigger) const
+    {
+        for (auto it = components.begin(); it != components.end(); ++it)
+            for (const auto& [id, held] : it.value())
+                if (!trigger.isEmpty() && held == trigger)
+                    return it.key();
+        return QString();
+    }
+
+    QList<Shortcut> sessionShortcuts() const
+    {
+        QList<Shortcut> list;
+        if (shortcutsMode == QLatin1String("plasma5")) {
+            for (const auto& entry : components.value(m_component))
+                if (m_sessionBound.contains(entry.first))
+                    list.push_back({entry.first, {{QStringLiteral("description"), entry.first},
+                                                  {QStringLiteral("trigger_description"), m_triggers.value(entry.first)}}});
+            return list;
+        }
+        for (const QString& id : m_sessionBound)
+            list.push_back({id, {{QStringLiteral("trigger_description"), m_triggers.value(id)}}});
+        return list;
+    }
+
+    bool listShortcuts(const QDBusMessage& message, const QList<QVariant>& args)
+    {
+        say(QStringLiteral("ListShortcuts %1").arg(args.value(0).value<QDBusObjectPath>().path()));
+        vanishIfAsked();
+        const QString request = requestPath(message, qdbus_cast<QVariantMap>(args.value(1)), QStringLiteral("t3"));
+        reply(message, {QVariant::fromValue(QDBusObjectPath(request))});
+        respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(sessionShortcuts())}});
         return true;
     }
 
@@ -196,23 +327,34 @@ private:
         const QList<Shortcut> shortcuts = qdbus_cast<QList<Shortcut>>(args.value(1));
         const QVariantMap options = qdbus_cast<QVariantMap>(args.value(3));
         say(QStringLiteral("BindShortcuts %1 '%2'").arg(session, args.value(2).toString()));
-        QList<Shortcut> bound;
-        for (const Shortcut& s : shortcuts) {
+        for (const Shortcut& s : shortcuts)
             say(QStringLiteral("shortcut %1 %2").arg(s.id, describe(s.properties)));
-            if (shortcutsMode == QLatin1String("partial") && &s == &shortcuts.at(1))
-                continue;
-            bound.push_back({s.id,
-                             {{QStringLiteral("description"), s.properties.value(QStringLiteral("description"))},
-                              {QStringLiteral("trigger_description"),
-                               s.properties.value(QStringLiteral("preferred_trigger"))}}});
-        }
-        const QString request = PortalPath + QStringLiteral("/request/") + senderPart(message) + QLatin1Char('/') +
-                                options.value(QStringLiteral("handle_token"), QStringLiteral("t2")).toString();
+        vanishIfAsked();
+        const QString request = requestPath(message, options, QStringLiteral("t2"));
         reply(message, {QVariant::fromValue(QDBusObjectPath(request))});
-        if (shortcutsMode == QLatin1String("refuse"))
+        if (shortcutsMode == QLatin1String("plasma5")) {
+            say(QStringLiteral("systemsettings kcm_keys %1").arg(m_component));
+            respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(sessionShortcuts())}});
+            return true;
+        }
+        if (shortcutsMode == QLatin1String("refuse")) {
             respond(request, 1, {});
-        else
-            respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}});
+            return true;
+        }
+        const bool other = shortcutsMode == QLatin1String("other");
+        for (int i = 0; i < shortcuts.size(); ++i) {
+            const Shortcut& s = shortcuts.at(i);
+            if ((shortcutsMode == QLatin1String("partial") && i == 1) || (other && i == 2))
+                continue;
+            m_sessionBound << s.id;
+            m_triggers[s.id] = other && i == 1 ? QStringLiteral("CTRL+n")
+                                               : s.properties.value(QStringLiteral("preferred_trigger")).toString();
+        }
+        if (other) {
+            m_sessionBound << QStringLiteral("volume-up");
+            m_triggers[QStringLiteral("volume-up")] = QStringLiteral("ALT+u");
+        }
+        respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(sessionShortcuts())}});
         return true;
     }
 
@@ -244,13 +386,13 @@ private:
             const QString name = args.value(1).toString();
             QVariant value;
             if (name == QLatin1String("IsStatusNotifierHostRegistered"))
-                value = true;
+                value = hostRegistered;
             else if (name == QLatin1String("ProtocolVersion"))
                 value = 0;
             else if (name == QLatin1String("RegisteredStatusNotifierItems"))
                 value = m_items;
             if (member == QLatin1String("GetAll")) {
-                reply(message, {QVariantMap{{QStringLiteral("IsStatusNotifierHostRegistered"), true},
+                reply(message, {QVariantMap{{QStringLiteral("IsStatusNotifierHostRegistered"), hostRegistered},
                                             {QStringLiteral("ProtocolVersion"), 0},
                                             {QStringLiteral("RegisteredStatusNotifierItems"), m_items}}});
                 return true;
@@ -265,11 +407,24 @@ private:
 
     bool control(const QDBusMessage& message, const QString& member, const QList<QVariant>& args)
     {
-        if (member == QLatin1String("Activate")) {
-            if (m_session.isEmpty())
+        if (member == QLatin1String("Activate") || member == QLatin1String("Press")) {
+            QString session = m_session;
+            QString id = args.value(0).toString();
+            if (member == QLatin1String("Press")) {
+                // The key goes to the component that holds it, whether or
+                // not its program still runs.
+                const QString component = holder(id);
+                session = m_componentSessions.value(component);
+                id.clear();
+                for (const auto& [shortcut, trigger] : components.value(component))
+                    if (trigger == args.value(0).toString())
+                        id = shortcut;
+                say(QStringLiteral("press %1 %2 %3").arg(args.value(0).toString(), component, id));
+            }
+            if (session.isEmpty() || id.isEmpty())
                 return replyError(message, QStringLiteral("org.freedesktop.DBus.Error.Failed"));
             QDBusMessage signal = QDBusMessage::createSignal(PortalPath, Shortcuts, QStringLiteral("Activated"));
-            signal << QVariant::fromValue(QDBusObjectPath(m_session)) << args.value(0).toString()
+            signal << QVariant::fromValue(QDBusObjectPath(session)) << id
                    << quint64(QDateTime::currentMSecsSinceEpoch()) << QVariantMap();
             m_bus.send(signal);
             reply(message, {});
@@ -293,6 +448,14 @@ private:
 
     QDBusConnection m_bus{QString()};
     QString m_session;
+    // The shortcuts bound in the last session, and their triggers as
+    // described.
+    QStringList m_sessionBound;
+    QMap<QString, QString> m_triggers;
+    // Plasma 5.27: the last session's component, and each component's last
+    // session.
+    QString m_component;
+    QMap<QString, QString> m_componentSessions;
     QString m_itemService;
     QString m_itemPath;
     QStringList m_items;
@@ -307,13 +470,20 @@ int main(int argc, char** argv)
     qDBusRegisterMetaType<QList<Shortcut>>();
     FakeDesktop desktop;
     const QStringList args = app.arguments();
+    const QStringList modes{QStringLiteral("answer"), QStringLiteral("partial"), QStringLiteral("other"),
+                            QStringLiteral("refuse"),  QStringLiteral("silent"),  QStringLiteral("late"),  QStringLiteral("vanish"),
+                            QStringLiteral("without"), QStringLiteral("plasma5")};
+    int hostAfter = -1;
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--shortcuts") && i + 1 < args.size())
+        if (args[i] == QLatin1String("--shortcuts") && i + 1 < args.size() && modes.contains(args[i + 1]))
             desktop.shortcutsMode = args[++i];
         else if (args[i] == QLatin1String("--tray"))
             desktop.tray = true;
+        else if (args[i] == QLatin1String("--host-after") && i + 1 < args.size())
+            hostAfter = args[++i].toInt();
         else {
-            say(QStringLiteral("usage: fake_desktop [--shortcuts answer|partial|refuse|silent|without] [--tray]"));
+            say(QStringLiteral("usage: fake_desktop [--shortcuts %1] [--tray] [--host-after MS]")
+                    .arg(modes.join(QLatin1Char('|'))));
             return 2;
         }
     }
@@ -332,8 +502,13 @@ int main(int argc, char** argv)
     take(ControlName);
     if (!desktop.shortcutsMode.isEmpty())
         take(QStringLiteral("org.freedesktop.portal.Desktop"));
-    if (desktop.tray)
+    desktop.setBus(bus);
+    if (desktop.tray) {
+        desktop.hostRegistered = hostAfter < 0;
         take(WatcherName);
+        if (hostAfter >= 0)
+            QTimer::singleShot(hostAfter, [&desktop] { desktop.registerHost(); });
+    }
     say(QStringLiteral("ready"));
     return app.exec();
 }

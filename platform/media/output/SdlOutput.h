@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/media/AudioOutput.h"
-#include "platform/media/DeviceCloser.h"
-#include "platform/media/SdlLibrary.h"
+#include "platform/media/output/AudioOutput.h"
+#include "platform/media/output/DeviceCloser.h"
+#include "platform/media/output/SdlLibrary.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,9 +14,9 @@
 // closed whenever nothing is heard, because an open SDL device keeps waking
 // up to write silence even while paused. SDL cannot drop a buffer it has
 // handed to the system, so a switch is heard one device buffer late.
-class SdlOutput final : public AudioOutput {
+class SdlOutput final : public AudioOutput, private SdlLibrary {
 public:
-    explicit SdlOutput(AudioFeed& feed);
+    SdlOutput(AudioFeed& feed, HeardAccount& account);
     ~SdlOutput() override;
 
     bool start(long rate) override;
@@ -24,8 +24,8 @@ public:
     bool keepsQueue() const override { return false; }
     size_t framesAhead() const override;
     void withFeedLocked(const std::function<void()>& change, bool flush) override;
-    int64_t unheardFrames() override;
-    bool allHeard() override;
+    void inspect(const std::function<void()>& look) override;
+    int64_t nowUs() const override { return monotonicUs(); }
     void setVolume(int left, int right) override;
     void poll() override;
 
@@ -37,22 +37,22 @@ private:
     using Clock = std::chrono::steady_clock;
 
     AudioFeed& m_feed;
+    // Written by the callback under SDL's device lock, and by the GUI thread
+    // under that lock or while no device is open. The device's callbacks are
+    // its clock: each one says that everything handed out before it was
+    // heard.
+    HeardAccount& m_account;
 
     // GUI thread only.
-    const SdlLibrary* m_sdl = nullptr; // nullptr when SDL2 cannot be loaded
     bool m_audioReady = false;
     std::string m_error;
     SDL_AudioDeviceID m_device = 0;
     long m_deviceRate = 0;
-    int64_t m_bufferFrames = 0;
     long m_wantedRate = 0;  // the rate start asked for; 0 when stopped
     bool m_failing = false; // the last open failed and was reported
     Clock::time_point m_nextTry; // no new open is tried before this
     std::unique_ptr<DeviceCloser> m_closer;
 
-    // Written by the callback, reset by the GUI thread while the device is
-    // closed: silent frames written since the feed last gave any.
-    std::atomic<int64_t> m_silentFrames {0};
     // Written by the GUI thread, read by the callback.
     std::atomic<int> m_gainLeft;
     std::atomic<int> m_gainRight;

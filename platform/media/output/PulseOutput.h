@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/media/AudioOutput.h"
-#include "platform/media/PulseLibrary.h"
+#include "platform/media/output/AudioOutput.h"
+#include "platform/media/output/PulseLibrary.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -22,12 +22,15 @@
 // and the reconnection run there. The GUI thread takes the main loop's lock
 // for every call, and every field below is guarded by that lock.
 //
-// libpulse is loaded at the first connect; where it cannot be, connect
-// says so on stderr and fails, and the SDL output plays instead.
-class PulseOutput final : public AudioOutput {
+// libpulse is loaded at the first connect (unless the build links it);
+// where it cannot be, connect says so on stderr and fails, and the SDL
+// output plays instead.
+class PulseOutput final : public AudioOutput, private PulseLibrary {
 public:
-    // Null unless libpulse loads and a server answers now (within a second).
-    static std::unique_ptr<PulseOutput> connect(AudioFeed& feed);
+    // Null unless libpulse loads and a server takes the connection: one
+    // that is still connecting after a second (a busy machine) is kept, and
+    // plays once it is ready.
+    static std::unique_ptr<PulseOutput> connect(AudioFeed& feed, HeardAccount& account);
     ~PulseOutput() override;
 
     bool start(long rate) override;
@@ -35,30 +38,26 @@ public:
     bool keepsQueue() const override { return true; }
     size_t framesAhead() const override;
     void withFeedLocked(const std::function<void()>& change, bool flush) override;
-    int64_t unheardFrames() override;
-    bool allHeard() override;
+    void inspect(const std::function<void()>& look) override;
+    int64_t nowUs() const override;
     void setVolume(int left, int right) override;
     void poll() override;
 
 private:
-    PulseOutput(AudioFeed& feed, const PulseLibrary& pa);
+    PulseOutput(AudioFeed& feed, HeardAccount& account);
     class Lock;
 
     bool connectContext();
     void makeStream();
-    void startRun();
     void dropStream();
     void dropContext();
     void lose();
     void loseStream();
-    void giveBackUnheard();
-    int64_t slackFrames() const;
-    bool couldAllBeHeard() const;
+    void loseRun();
     void writeWhatFits();
     void sendVolume();
     void flushAndWait();
     bool streamReady() const;
-    int64_t queryUnheard();
     void schedule(pa_time_event*& event, int ms, pa_time_event_cb_t callback);
     void forget(pa_operation* operation) const;
 
@@ -69,14 +68,14 @@ private:
     static void onStreamRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onReconnect(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onTimingTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
-    static void onTimingAnswer(pa_stream* stream, int success, void* self);
+    static void onLatencyUpdate(pa_stream* stream, void* self);
     static void onOperationDone(pa_stream* stream, int success, void* self);
     static void onWaitTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onIdleClose(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
 
     AudioFeed& m_feed;
-    const PulseLibrary& m_pa;
+    HeardAccount& m_account;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_mainloop_api* m_api = nullptr;
 
@@ -91,10 +90,6 @@ private:
     bool m_lost = false;           // the stream or the server went away; no stream has played since
     bool m_reportedMissing = false;
     bool m_reportedRefused = false; // said once that the server would not take the stream
-    int64_t m_written = 0;         // frames written to the stream since it was made or flushed
-    int64_t m_lastUnheard = 0;     // the last latency read, in frames
-    int64_t m_writtenAtRead = 0;   // m_written when it was read
-    pa_usec_t m_lastUnheardAt = 0; // when it was read
     // The volume last asked for, and the one the server's stream has (-1
     // until the stream is ready): whatever state the stream is in, the
     // one asked for reaches it as soon as it can take it.
@@ -103,19 +98,9 @@ private:
     int m_streamLeft = -1;
     int m_streamRight = -1;
     bool m_waitTimedOut = false;
-    pa_usec_t m_lastWriteAt = 0;   // when frames were last written
-    // When the last frame written sounds, by the first timing taken after
-    // that write that found the server's queue empty; 0 before.
-    pa_usec_t m_heardBy = 0;
-    // The real-time floor under what the server reports: frames of this run
-    // that could already have played before the last pause, and when the
-    // stream began (or went on) taking the rest; 0 while it has not.
-    int64_t m_playedBefore = 0;
-    pa_usec_t m_runStartedAt = 0;
     pa_time_event* m_retryWrite = nullptr;
     pa_time_event* m_streamRetry = nullptr;
     pa_time_event* m_timingTick = nullptr;
-    pa_usec_t m_lastAnswer = 0;    // when the server last answered about the stream
     pa_time_event* m_reconnect = nullptr;
     pa_time_event* m_idleClose = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "platform/media/SdlOutput.h"
+#include "platform/media/output/SdlOutput.h"
 
 #include "platform/media/VolumeCurve.h"
 
@@ -27,22 +27,22 @@ inline int16_t scaled(int16_t sample, int gainQ15)
 
 } // namespace
 
-SdlOutput::SdlOutput(AudioFeed& feed)
+SdlOutput::SdlOutput(AudioFeed& feed, HeardAccount& account)
     : m_feed(feed)
+    , m_account(account)
     , m_gainLeft(gainQ15ForVolume(100))
     , m_gainRight(gainQ15ForVolume(100))
 {
-    m_sdl = LoadSdlLibrary(m_error);
-    if (!m_sdl)
+    if (!Load(m_error))
         return;
     // The player handles its own signals; SDL's handlers would swallow
     // SIGINT and SIGTERM.
-    m_sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    m_sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "青柚MP3播放器");
-    m_audioReady = m_sdl->InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "青柚MP3播放器");
+    m_audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!m_audioReady)
-        m_error = m_sdl->GetError();
-    m_closer = std::make_unique<DeviceCloser>(*m_sdl);
+        m_error = SDL_GetError();
+    m_closer = std::make_unique<DeviceCloser>();
 }
 
 SdlOutput::~SdlOutput()
@@ -50,7 +50,7 @@ SdlOutput::~SdlOutput()
     closeDevice();
     m_closer.reset();
     if (m_audioReady)
-        m_sdl->QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // About six seconds at 44.1 kHz. SDL's test driver writing to a file
@@ -69,7 +69,7 @@ bool SdlOutput::start(long rate)
         closeDevice();
     if (m_device == 0 && !openDevice())
         return false;
-    m_sdl->PauseAudioDevice(m_device, 0);
+    SDL_PauseAudioDevice(m_device, 0);
     return true;
 }
 
@@ -85,26 +85,24 @@ void SdlOutput::withFeedLocked(const std::function<void()>& change, bool flush)
         change();
         return;
     }
-    m_sdl->LockAudioDevice(m_device);
+    SDL_LockAudioDevice(m_device);
     change();
+    // What the device already took of the old state is still heard, but
+    // it is no part of the new run.
     if (flush)
-        m_silentFrames.store(0, std::memory_order_relaxed);
-    m_sdl->UnlockAudioDevice(m_device);
+        m_account.beginRun(m_deviceRate, false, nowUs());
+    SDL_UnlockAudioDevice(m_device);
 }
 
-// The callback hands out a buffer before it is heard: the frame heard now
-// is about one device buffer behind the last one handed out.
-int64_t SdlOutput::unheardFrames()
+void SdlOutput::inspect(const std::function<void()>& look)
 {
-    if (m_device == 0)
-        return 0;
-    return std::max<int64_t>(0, m_bufferFrames - m_silentFrames.load(std::memory_order_relaxed));
-}
-
-// A device buffer of silence after the last frame: that frame was heard.
-bool SdlOutput::allHeard()
-{
-    return m_device == 0 || m_silentFrames.load(std::memory_order_relaxed) >= m_bufferFrames;
+    if (m_device == 0) {
+        look();
+        return;
+    }
+    SDL_LockAudioDevice(m_device);
+    look();
+    SDL_UnlockAudioDevice(m_device);
 }
 
 void SdlOutput::setVolume(int left, int right)
@@ -117,12 +115,12 @@ void SdlOutput::poll()
 {
     if (m_wantedRate == 0)
         return;
-    if (m_device != 0 && m_sdl->GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
+    if (m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
         // The device was lost (SDL stops a device it can no longer write
         // to): what it held was never heard.
-        const int64_t unheard = unheardFrames();
+        m_account.lost(nowUs());
+        m_feed.outputLost();
         closeDevice();
-        m_feed.outputLost(unheard);
         m_nextTry = Clock::now() + kRetry;
     }
     if (m_device == 0 && Clock::now() < m_nextTry)
@@ -141,13 +139,12 @@ bool SdlOutput::openDevice()
     want.callback = &SdlOutput::callback;
     want.userdata = this;
     SDL_AudioSpec have {};
-    m_silentFrames.store(0, std::memory_order_relaxed);
     // No format changes allowed: SDL converts to what the hardware takes.
     if (m_audioReady)
-        m_device = m_sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
         if (m_audioReady)
-            m_error = m_sdl->GetError();
+            m_error = SDL_GetError();
         if (!m_failing)
             std::fprintf(stderr, "qingyou-player: no audio output (%s); waiting for one\n", m_error.c_str());
         m_failing = true;
@@ -156,16 +153,18 @@ bool SdlOutput::openDevice()
     }
     m_failing = false;
     m_deviceRate = m_wantedRate;
-    m_bufferFrames = have.samples;
+    m_account.beginRun(m_deviceRate, false, nowUs());
     return true;
 }
 
 void SdlOutput::closeDevice()
 {
-    if (m_device != 0)
-        m_closer->close(m_device);
+    if (m_device == 0)
+        return;
+    // The closer pauses the device first, so its callback runs no more.
+    m_closer->close(m_device);
     m_device = 0;
-    m_silentFrames.store(0, std::memory_order_relaxed);
+    m_account.beginRun(m_deviceRate, false, nowUs());
 }
 
 void SDLCALL SdlOutput::callback(void* self, Uint8* stream, int bytes)
@@ -174,7 +173,13 @@ void SDLCALL SdlOutput::callback(void* self, Uint8* stream, int bytes)
     auto* out = reinterpret_cast<int16_t*>(stream);
     const size_t frames = static_cast<size_t>(bytes) / 4;
     bool more = true;
-    const size_t given = output->m_feed.feed(out, frames, more);
+    const int64_t now = monotonicUs();
+    StreamTiming timing;
+    timing.takenAtUs = now;
+    timing.playing = true;
+    output->m_account.timing(timing, now);
+    const size_t given = output->m_feed.feed(out, frames, output->m_deviceRate, more);
+    output->m_account.wrote(static_cast<int64_t>(given), now);
     const int gainLeft = output->m_gainLeft.load(std::memory_order_relaxed);
     const int gainRight = output->m_gainRight.load(std::memory_order_relaxed);
     for (size_t i = 0; i < given; ++i) {
@@ -182,8 +187,4 @@ void SDLCALL SdlOutput::callback(void* self, Uint8* stream, int bytes)
         out[2 * i + 1] = scaled(out[2 * i + 1], gainRight);
     }
     std::fill(out + 2 * given, out + 2 * frames, int16_t(0));
-    if (given > 0)
-        output->m_silentFrames.store(int64_t(frames - given), std::memory_order_relaxed);
-    else
-        output->m_silentFrames.fetch_add(int64_t(frames), std::memory_order_relaxed);
 }

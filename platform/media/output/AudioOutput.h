@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/HeardAccount.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,27 +14,31 @@ class AudioFeed {
 public:
     virtual ~AudioFeed() = default;
 
-    // Copies up to frames frames into out and returns how many it gave.
+    // Copies up to frames frames, for a stream at rate, into out and
+    // returns how many it gave: none while what plays is at another rate.
     // more is false when nothing will follow until the engine changes what
     // it plays (the song was handed out to its end, or nothing plays); the
     // output then stops asking until it is kicked by withFeedLocked.
-    virtual size_t feed(int16_t* out, size_t frames, bool& more) = 0;
+    virtual size_t feed(int16_t* out, size_t frames, long rate, bool& more) = 0;
 
-    // The output went away with unheard frames handed out that nobody
-    // heard. Called under the feed lock; the output asks for frames again,
-    // from wherever the feed then stands, once it is back.
-    virtual void outputLost(int64_t unheard) = 0;
+    // The output's stream went away, or was closed, with frames handed out
+    // that were never heard (the account tells how many). Called under the
+    // feed lock; the output asks for frames again, from wherever the feed
+    // then stands, once it is back.
+    virtual void outputLost() = 0;
 };
 
-// One long-lived output stream. Everything but the feed runs on the GUI
-// thread and returns at once; the stream is reopened only when the rate
-// changes or the output was lost.
+// One long-lived output stream: a driver that makes, corks, flushes and
+// writes it, and reports what happened to the engine's HeardAccount.
+// Everything but the feed runs on the GUI thread and returns at once; the
+// stream is reopened only when the rate changes or the output was lost.
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
 
-    // Plays the feed at this rate. False while there is no output (one line
-    // on stderr says so); the output keeps trying and plays once it can.
+    // Plays the feed at this rate; a stream at another rate is replaced
+    // before anything more is written. False while there is no output (one
+    // line on stderr says so); the output keeps trying and plays once it can.
     virtual bool start(long rate) = 0;
 
     // Nothing more is heard. keepsQueue tells whether what was handed out
@@ -51,14 +57,12 @@ public:
     // is dropped, so the next sound heard is the new state's.
     virtual void withFeedLocked(const std::function<void()>& change, bool flush) = 0;
 
-    // Frames handed out by the feed and not yet heard; -1 while the output
-    // cannot tell (right after a flush, before it has heard from the sound
-    // server).
-    virtual int64_t unheardFrames() = 0;
+    // Runs look with the output's thread locked out, so that the feed and
+    // the account hold still while the engine reads them.
+    virtual void inspect(const std::function<void()>& look) = 0;
 
-    // True when everything handed out has been heard and the feed has had
-    // nothing more to give since.
-    virtual bool allHeard() = 0;
+    // The clock the output reports its events in, in microseconds.
+    virtual int64_t nowUs() const = 0;
 
     // Volumes 0 to 100 per channel, applied to what is heard from now on.
     virtual void setVolume(int left, int right) = 0;
@@ -71,4 +75,8 @@ public:
 // The output of this system: the PulseAudio (or PipeWire) server where one
 // answers, else SDL2's audio; SDL2 also when SDL_AUDIODRIVER names its disk
 // or dummy driver, which tests use to read what would be heard.
-std::unique_ptr<AudioOutput> createAudioOutput(AudioFeed& feed);
+// It reports what it plays to account, which the engine owns.
+std::unique_ptr<AudioOutput> createAudioOutput(AudioFeed& feed, HeardAccount& account);
+
+// CLOCK_MONOTONIC in microseconds, the clock of the real outputs.
+int64_t monotonicUs();

@@ -1,8 +1,7 @@
-#include "platform/media/DeviceCloser.h"
+#include "platform/media/output/DeviceCloser.h"
 
-DeviceCloser::DeviceCloser(const SdlLibrary& sdl)
-    : m_sdl(sdl)
-    , m_thread(&DeviceCloser::run, this)
+DeviceCloser::DeviceCloser()
+    : m_thread(&DeviceCloser::run, this)
 {
 }
 
@@ -20,7 +19,7 @@ void DeviceCloser::close(SDL_AudioDeviceID device)
 {
     // Pausing takes the device lock, which the callback holds while it runs:
     // once this returns the callback has finished for good.
-    m_sdl.PauseAudioDevice(device, 1);
+    SDL_PauseAudioDevice(device, 1);
     {
         std::lock_guard lock(m_mutex);
         m_pending.push_back(device);
@@ -39,7 +38,7 @@ void DeviceCloser::run()
         devices.swap(m_pending);
         lock.unlock();
         for (SDL_AudioDeviceID device : devices)
-            m_sdl.CloseAudioDevice(device);
+            SDL_CloseAudioDevice(device);
         lock.lock();
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/SdlLibrary.h"
+#include "platform/media/output/SdlLibrary.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -11,9 +11,9 @@
 // for the device's thread, which first sleeps two buffers' time to let the
 // sound drain: some 190 ms that the player's operations must not wait.
 // A device handed over has been paused, so its callback never runs again.
-class DeviceCloser {
+class DeviceCloser : private SdlLibrary {
 public:
-    explicit DeviceCloser(const SdlLibrary& sdl);
+    DeviceCloser();
     // Closes whatever is still waiting before returning.
     ~DeviceCloser();
 
@@ -26,7 +26,6 @@ public:
 private:
     void run();
 
-    const SdlLibrary& m_sdl;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<SDL_AudioDeviceID> m_pending; // guarded by m_mutex

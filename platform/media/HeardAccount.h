@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+// What a sound server said of its stream at one moment.
+struct StreamTiming {
+    int64_t queued = 0;      // frames written that the sink has not yet taken
+    int64_t sinkUs = 0;      // how long the sink holds what it took before it sounds
+    int64_t transportUs = 0; // how long the answer took to come back
+    int64_t takenAtUs = 0;   // when the server took it, on the output's clock
+    bool playing = false;    // the sink was taking frames (not run dry, not corked)
+};
+
+// The one account of what was heard of an output's stream, shared by every
+// output. A run is what one stream plays from when it was made or flushed;
+// the output reports what happened to it (frames written, each timing
+// answer, corked, lost) and the account says which frame of the run is
+// heard at a given moment, whether all of it was heard, and what a loss
+// left unheard. It has no clock and no lock of its own: times are passed
+// in (microseconds on the output's monotonic clock), and the output calls
+// it under the lock that also guards its feed.
+class HeardAccount {
+public:
+    // A new stream, or the old one flushed: nothing of this run is written
+    // or heard yet. With realTime the output sounds its frames in real time,
+    // so the place moves on between answers and never runs ahead of the time
+    // since the run began to play; without it (an output whose own
+    // callbacks are its clock, such as SDL's test driver) only answers move
+    // the place.
+    void beginRun(long rate, bool realTime, int64_t nowUs);
+    void wrote(int64_t frames, int64_t nowUs);
+    void timing(const StreamTiming& timing, int64_t nowUs);
+    // The server asked for more of the stream: it was playing until now.
+    void askedForMore(int64_t nowUs) { m_lastAnswerUs = nowUs; }
+    void corked(int64_t nowUs);
+    void uncorked(int64_t nowUs);
+    // The stream or its server went away: nothing more of the run is heard,
+    // and what it played is counted only up to the server's last answer or
+    // request (a server can stop playing a while before its connection
+    // closes).
+    void lost(int64_t nowUs);
+
+    long rate() const { return m_rate; }
+    int64_t written() const { return m_written; }
+    // Frames of the run heard by nowUs, 0 to written().
+    int64_t heard(int64_t nowUs) const;
+    bool allHeard(int64_t nowUs) const { return heard(nowUs) >= m_written; }
+    int64_t unheard(int64_t nowUs) const { return m_written - heard(nowUs); }
+
+private:
+    enum class State { Playing, Corked, Lost };
+
+    int64_t framesIn(int64_t us) const;
+    int64_t estimate(int64_t nowUs) const;
+    int64_t ceiling(int64_t nowUs) const;
+
+    long m_rate = 0;
+    bool m_realTime = true;
+    State m_state = State::Playing;
+    int64_t m_written = 0;
+    // Heard when the run was last corked or lost; the place holds there
+    // until an answer taken since says more.
+    int64_t m_held = 0;
+    // Answers taken before this moment (the last start, flush, cork or
+    // uncork) speak of another state of the stream and are not used.
+    int64_t m_freshAfterUs = 0;
+    int64_t m_lastAnswerUs = 0;
+    // The latest usable answer as a line: frame m_anchor sounds at
+    // m_anchorUs, later frames one a frame's time after another, up to
+    // m_cap (what the sink had taken when it ran dry).
+    bool m_anchored = false;
+    int64_t m_anchor = 0;
+    int64_t m_anchorUs = 0;
+    int64_t m_cap = INT64_MAX;
+    // The real-time ceiling: frames that could have sounded before the
+    // current stretch of playing, and when that stretch began, if it has
+    // (nothing written since the run began or went on, it has not).
+    int64_t m_couldBefore = 0;
+    bool m_stretching = false;
+    int64_t m_stretchUs = 0;
+};

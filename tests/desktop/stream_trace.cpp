@@ -1,0 +1,257 @@
+// Plays test tones on the session's sound server the way the player's
+// output does (one stream with a two-second buffer, a flush between songs
+// of one rate, a new stream for another rate, timing asked for every 200 ms)
+// and prints every event of the stream with the monotonic time in
+// microseconds, in the words of the engine's accounting:
+//
+//   T run RATE              a new stream, or a flush: nothing of it written yet
+//   T wrote FRAMES          frames written to the stream
+//   T timing QUEUED SINK TRANSPORT TAKEN PLAYING
+//                           a timing answer: frames queued in the server for the
+//                           stream, the sink's and the transport's latency (us),
+//                           when the server took it, whether it was playing
+//   T cork | T uncork       the stream was corked or let go on
+//   T song I SECONDS RATE   song I (a tone of 400 + 200 * I Hz) starts
+//   T lost                  the server went away
+//
+//   stream_trace [--pause-at S --pause-for S] SECONDS@RATE...
+//
+// Each song plays to its end; the next starts half a second after the
+// server says the last frame has played. A sound_probe recording of the
+// monitor beside it gives what was really heard, in the same clock.
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Song {
+    double seconds;
+    unsigned rate;
+};
+
+struct State {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    unsigned rate = 0;
+    int song = -1;
+    double phase = 0;
+    long long frames = 0; // frames of the song still to write
+    bool lost = false;
+    bool corked = false;
+};
+
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...)
+{
+    std::printf("%llu ", static_cast<unsigned long long>(pa_rtclock_now()));
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void write(State& s)
+{
+    if (!s.stream || pa_stream_get_state(s.stream) != PA_STREAM_READY || s.frames <= 0)
+        return;
+    size_t bytes = pa_stream_writable_size(s.stream);
+    if (bytes == static_cast<size_t>(-1) || bytes < 4)
+        return;
+    std::vector<int16_t> data(bytes / 2);
+    const size_t frames = std::min<long long>(bytes / 4, s.frames);
+    const double step = 2 * M_PI * (400.0 + 200.0 * s.song) / s.rate;
+    for (size_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(8000 * std::sin(s.phase));
+        s.phase += step;
+        data[2 * i] = data[2 * i + 1] = v;
+    }
+    pa_stream_write(s.stream, data.data(), frames * 4, nullptr, 0, PA_SEEK_RELATIVE);
+    s.frames -= static_cast<long long>(frames);
+    say("wrote %zu", frames);
+    if (s.frames == 0)
+        pa_operation_unref(pa_stream_trigger(s.stream, nullptr, nullptr));
+}
+
+void onTiming(pa_stream* stream, void* self)
+{
+    auto& s = *static_cast<State*>(self);
+    const pa_timing_info* t = pa_stream_get_timing_info(stream);
+    if (!t || t->write_index_corrupt || t->read_index_corrupt)
+        return;
+    const pa_usec_t taken = pa_rtclock_now() - pa_timeval_age(&t->timestamp);
+    say("timing %lld %llu %llu %llu %d", static_cast<long long>((t->write_index - t->read_index) / 4),
+        static_cast<unsigned long long>(t->sink_usec), static_cast<unsigned long long>(t->transport_usec),
+        static_cast<unsigned long long>(taken), t->playing);
+    (void)s;
+}
+
+void onWrite(pa_stream*, size_t, void* self) { write(*static_cast<State*>(self)); }
+
+void onStreamState(pa_stream* stream, void* self)
+{
+    auto& s = *static_cast<State*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        say("run %u", s.rate);
+        write(s);
+    }
+    if (state == PA_STREAM_FAILED) {
+        s.lost = true;
+        say("lost");
+    }
+    pa_threaded_mainloop_signal(s.loop, 0);
+}
+
+void onContextState(pa_context* context, void* self)
+{
+    auto& s = *static_cast<State*>(self);
+    if (pa_context_get_state(context) == PA_CONTEXT_FAILED && !s.lost) {
+        s.lost = true;
+        say("lost");
+    }
+    pa_threaded_mainloop_signal(s.loop, 0);
+}
+
+void makeStream(State& s)
+{
+    const pa_sample_spec spec {PA_SAMPLE_S16NE, s.rate, 2};
+    s.stream = pa_stream_new(s.context, "stream_trace", &spec, nullptr);
+    pa_stream_set_state_callback(s.stream, onStreamState, &s);
+    pa_stream_set_write_callback(s.stream, onWrite, &s);
+    pa_stream_set_latency_update_callback(s.stream, onTiming, &s);
+    pa_buffer_attr buffer;
+    buffer.maxlength = static_cast<uint32_t>(-1);
+    buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(2 * PA_USEC_PER_SEC, &spec));
+    buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(20 * PA_USEC_PER_MSEC, &spec));
+    buffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(500 * PA_USEC_PER_MSEC, &spec));
+    buffer.fragsize = static_cast<uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                                      | PA_STREAM_NOT_MONOTONIC);
+    pa_stream_connect_playback(s.stream, nullptr, &buffer, flags, nullptr, nullptr);
+}
+
+void onTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto& s = *static_cast<State*>(self);
+    if (s.stream && pa_stream_get_state(s.stream) == PA_STREAM_READY && !s.corked)
+        pa_operation_unref(pa_stream_update_timing_info(s.stream, nullptr, nullptr));
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), 200 * PA_USEC_PER_MSEC);
+    api->time_restart(event, &when);
+}
+
+void sleepLocked(State& s, double seconds)
+{
+    pa_threaded_mainloop_unlock(s.loop);
+    struct timespec ts {static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+    nanosleep(&ts, nullptr);
+    pa_threaded_mainloop_lock(s.loop);
+}
+
+// The last frame has played when the server holds none of the stream and
+// its sink's latency, as of an answer taken after the last write, has passed.
+void waitPlayed(State& s)
+{
+    for (int i = 0; i < 2000 && !s.lost; ++i) {
+        const pa_timing_info* t = pa_stream_get_timing_info(s.stream);
+        // PipeWire's sink leaves a few ms queued once it ran dry.
+        if (s.frames == 0 && t && !t->write_index_corrupt && !t->read_index_corrupt
+            && (t->write_index == t->read_index || (!t->playing && t->write_index - t->read_index < 4 * 2048))) {
+            sleepLocked(s, (t->sink_usec + t->transport_usec) / 1e6);
+            return;
+        }
+        sleepLocked(s, 0.01);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<Song> songs;
+    double pauseAt = -1;
+    double pauseFor = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pause-at") == 0 && i + 1 < argc) {
+            pauseAt = std::atof(argv[++i]);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--pause-for") == 0 && i + 1 < argc) {
+            pauseFor = std::atof(argv[++i]);
+            continue;
+        }
+        Song song {};
+        if (std::sscanf(argv[i], "%lf@%u", &song.seconds, &song.rate) != 2) {
+            std::fprintf(stderr, "usage: stream_trace [--pause-at S --pause-for S] SECONDS@RATE...\n");
+            return 2;
+        }
+        songs.push_back(song);
+    }
+    State s;
+    s.loop = pa_threaded_mainloop_new();
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(s.loop);
+    s.context = pa_context_new(api, "stream_trace");
+    pa_context_set_state_callback(s.context, onContextState, &s);
+    pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    pa_threaded_mainloop_lock(s.loop);
+    pa_threaded_mainloop_start(s.loop);
+    while (pa_context_get_state(s.context) != PA_CONTEXT_READY) {
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(s.context))) {
+            std::fprintf(stderr, "stream_trace: no sound server\n");
+            return 1;
+        }
+        pa_threaded_mainloop_wait(s.loop);
+    }
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), 200 * PA_USEC_PER_MSEC);
+    api->time_new(api, &when, onTick, &s);
+    for (size_t i = 0; i < songs.size() && !s.lost; ++i) {
+        s.song = static_cast<int>(i);
+        s.phase = 0;
+        s.frames = std::llround(songs[i].seconds * songs[i].rate);
+        say("song %zu %.3f %u", i, songs[i].seconds, songs[i].rate);
+        if (s.stream && s.rate == songs[i].rate) {
+            pa_operation_unref(pa_stream_flush(s.stream, nullptr, nullptr));
+            pa_operation_unref(pa_stream_update_timing_info(s.stream, nullptr, nullptr));
+            say("run %u", s.rate);
+            write(s);
+        } else {
+            if (s.stream) {
+                pa_stream_disconnect(s.stream);
+                pa_stream_unref(s.stream);
+            }
+            s.rate = songs[i].rate;
+            makeStream(s);
+        }
+        if (pauseAt >= 0) {
+            sleepLocked(s, pauseAt);
+            pa_operation_unref(pa_stream_cork(s.stream, 1, nullptr, nullptr));
+            s.corked = true;
+            say("cork");
+            sleepLocked(s, pauseFor);
+            pa_operation_unref(pa_stream_cork(s.stream, 0, nullptr, nullptr));
+            pa_operation_unref(pa_stream_update_timing_info(s.stream, nullptr, nullptr));
+            s.corked = false;
+            say("uncork");
+        }
+        waitPlayed(s);
+        sleepLocked(s, 0.5);
+    }
+    say("done");
+    pa_threaded_mainloop_unlock(s.loop);
+    pa_threaded_mainloop_stop(s.loop);
+    return 0;
+}
