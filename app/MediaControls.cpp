@@ -3,8 +3,7 @@
 #include "app/CoverCache.h"
 #include "app/PlayerApp.h"
 #include "platform/desktop/dbus/MprisService.h"
-#include "platform/files/Text.h"
-#include "platform/media/SongTags.h"
+#include "platform/media/tags/SongTags.h"
 #include "platform/toolkit/controls/ListBox.h"
 #include "platform/toolkit/controls/MainWindow.h"
 #include "platform/toolkit/controls/MediaControl.h"
@@ -21,7 +20,6 @@ MediaControls::MediaControls(PlayerApp& app)
       m_window(app.window()),
       m_list(app.controls().列表框1),
       m_songLabel(app.controls().透明标签_歌曲名称),
-      m_modeLabel(app.controls().透明标签_模式),
       m_progress(app.controls().滑块条1),
       m_volume(app.controls().横向滚动条1),
       m_media(app.controls().媒体播放1)
@@ -39,35 +37,15 @@ MediaControls::~MediaControls() = default;
 
 bool MediaControls::alive() const
 {
-    return m_window && m_list && m_songLabel && m_modeLabel && m_progress && m_volume && m_media;
-}
-
-bool MediaControls::isPlaying() const
-{
-    MediaPlaybackService& media = m_media->service();
-    const int position = media.GetPosition();
-    return position >= 0 && !media.IsPaused() && position < media.GetLength();
-}
-
-// The media control does not say which file it holds; the player names the
-// song it opens on the song label, so the file is the listed item of that
-// name, or, when the list no longer holds it, that name in the song folder.
-std::string MediaControls::openFileName() const
-{
-    const QString title = m_songLabel->caption();
-    for (int i = 0; i < m_list->GetListItemCount(); ++i) {
-        if (m_list->GetListItemText(i) == title)
-            return m_player.SongPath(i);
-    }
-    return QFile::encodeName(m_player.SongFolder + QLatin1Char('/') + title).toStdString();
+    return m_window && m_list && m_songLabel && m_progress && m_volume && m_media;
 }
 
 QString MediaControls::openFile() const
 {
-    return QFile::decodeName(QByteArray::fromStdString(openFileName()));
+    return QFile::decodeName(QByteArray::fromStdString(m_media->service().OpenPath()));
 }
 
-void MediaControls::followTags(const std::string& file) const
+void MediaControls::followTags(const std::string& file)
 {
     if (file == m_tagsFile)
         return;
@@ -75,8 +53,8 @@ void MediaControls::followTags(const std::string& file) const
     m_tags = {};
     const quint64 generation = ++*m_tagsGeneration;
     const std::shared_ptr<std::atomic<quint64>> latest = m_tagsGeneration;
-    QObject* receiver = const_cast<QObject*>(&m_tagsReceiver);
-    MediaControls* self = const_cast<MediaControls*>(this);
+    QObject* receiver = &m_tagsReceiver;
+    MediaControls* self = this;
     m_tagsReader.start([file, generation, latest, receiver, self] {
         // Songs skipped through faster than their tags are read need none.
         if (latest->load() != generation)
@@ -103,7 +81,7 @@ void MediaControls::takeTags(quint64 generation, const Details& details)
         m_service->notifyChanged();
 }
 
-MediaControlsTarget::State MediaControls::state() const
+MediaControlsTarget::State MediaControls::state()
 {
     State state;
     if (!alive())
@@ -111,18 +89,20 @@ MediaControlsTarget::State MediaControls::state() const
     MediaPlaybackService& media = m_media->service();
     const int position = media.GetPosition();
     const int length = media.GetLength();
-    const QString mode = LeftText(m_modeLabel->caption(), 2);
     state.volume = m_volume->position();
-    state.loop = mode == QStringLiteral("单曲")   ? Loop::Track
-                 : mode == QStringLiteral("列表") ? Loop::Playlist
-                                                  : Loop::None;
+    switch (m_player.CurrentPlayMode()) {
+    case Player::PlayMode::SingleLoop: state.loop = Loop::Track; break;
+    case Player::PlayMode::ListLoop: state.loop = Loop::Playlist; break;
+    case Player::PlayMode::Sequential:
+    case Player::PlayMode::Other: state.loop = Loop::None; break;
+    }
     state.canGoNext = state.canGoPrevious = m_list->GetListItemCount() > 0;
     state.canPlay = position >= 0 || m_list->selection() >= 0;
     if (position < 0) {
         m_stoppedFile.clear();
         return state;
     }
-    const std::string file = openFileName();
+    const std::string& file = media.OpenPath();
     state.filePath = QFile::decodeName(QByteArray::fromStdString(file));
     // Tags are read only for the desktop's media controls.
     if (m_service)
@@ -140,7 +120,7 @@ MediaControlsTarget::State MediaControls::state() const
     if (paused)
         state.playback = m_stoppedFile.isEmpty() ? Playback::Paused : Playback::Stopped;
     else
-        state.playback = position < length ? Playback::Playing : Playback::Stopped;
+        state.playback = m_player.IsPlaying() ? Playback::Playing : Playback::Stopped;
     return state;
 }
 
@@ -164,7 +144,7 @@ void MediaControls::playPause()
 
 void MediaControls::play()
 {
-    if (!alive() || isPlaying())
+    if (!alive() || m_player.IsPlaying())
         return;
     MediaPlaybackService& media = m_media->service();
     if (media.GetPosition() >= 0 && media.IsPaused())
@@ -175,21 +155,15 @@ void MediaControls::play()
 
 void MediaControls::pause()
 {
-    if (alive() && isPlaying())
+    if (alive() && m_player.IsPlaying())
         m_player.TogglePausePlayback();
 }
 
 void MediaControls::stop()
 {
-    if (!alive())
+    if (!alive() || m_media->service().GetPosition() < 0)
         return;
-    MediaPlaybackService& media = m_media->service();
-    if (media.GetPosition() < 0)
-        return;
-    // Back to the very start (the slider cannot go below 1 s), then paused
-    // there as the pause button pauses.
-    media.Play(0);
-    m_player.TogglePausePlayback();
+    m_player.StopPlayback();
     m_stoppedFile = openFile();
 }
 
@@ -226,12 +200,12 @@ void MediaControls::raise()
 {
     if (!alive())
         return;
-    if (!m_window->isVisible()) {
+    if (!m_window->shown()) {
         m_player.ToggleMainWindow();
         return;
     }
-    if (m_window->state() == 2)
-        m_window->setState(0);
+    if (m_window->state() == MainWindow::WindowState::Minimised)
+        m_window->setState(MainWindow::WindowState::Normal);
     m_window->raise();
     m_window->activateWindow();
 }

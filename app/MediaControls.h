@@ -35,7 +35,7 @@ public:
     explicit MediaControls(PlayerApp& app);
     ~MediaControls() override;
 
-    State state() const override;
+    State state() override;
     void next() override;
     void previous() override;
     void playPause() override;
@@ -52,9 +52,7 @@ public:
 private:
     // False once the window is gone: then every request is ignored.
     bool alive() const;
-    bool isPlaying() const;
-    // The open song's file, as its name's bytes and as text.
-    std::string openFileName() const;
+    // The file the engine has open, as text; empty with nothing open.
     QString openFile() const;
 
     // What a song's tags say, ready for the desktop.
@@ -66,7 +64,7 @@ private:
         QString artUrl;
     };
     // Starts reading the tags of file unless they are read or being read.
-    void followTags(const std::string& file) const;
+    void followTags(const std::string& file);
     // A read's result, on the GUI thread; dropped when the song changed
     // after the read began.
     void takeTags(quint64 generation, const Details& details);
@@ -75,18 +73,17 @@ private:
     QPointer<MainWindow> m_window;
     QPointer<ListBox> m_list;
     QPointer<TransparentLabel> m_songLabel;
-    QPointer<TransparentLabel> m_modeLabel;
     QPointer<Slider> m_progress;
     QPointer<ScrollBar> m_volume;
     QPointer<MediaControl> m_media;
     // The song stop() paused at its start, reported as stopped until it
     // plays again or another song opens. GUI thread only.
-    mutable QString m_stoppedFile;
+    QString m_stoppedFile;
     // The file whose tags m_tags holds or is being read into, and the
     // number of the latest read, which a read compares with its own to
     // know whether it is still wanted. GUI thread only, but for the count.
-    mutable std::string m_tagsFile;
-    mutable Details m_tags;
+    std::string m_tagsFile;
+    Details m_tags;
     const std::shared_ptr<std::atomic<quint64>> m_tagsGeneration = std::make_shared<std::atomic<quint64>>(0);
     // Receives the results on the GUI thread; a result still on its way
     // when it goes is dropped with it.
@@ -94,5 +91,5 @@ private:
     std::unique_ptr<MprisService> m_service;
     // One read at a time. Declared last, so it is destroyed first and waits
     // for a read in progress while everything it uses is still there.
-    mutable QThreadPool m_tagsReader;
+    QThreadPool m_tagsReader;
 };

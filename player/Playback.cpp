@@ -88,12 +88,12 @@ void Player::OnProgressReport(int elapsed, int total)
     if (elapsed != total)
         return;
 
-    const QString mode = LeftText(m_c.透明标签_模式->caption(), 2);
+    const PlayMode mode = CurrentPlayMode();
     const int count = m_c.列表框1->GetListItemCount();
     const int selected = m_c.列表框1->selection();
-    if (mode == QStringLiteral("单曲")) {
+    if (mode == PlayMode::SingleLoop) {
         PlayCurrentSong();
-    } else if (mode == QStringLiteral("列表")) {
+    } else if (mode == PlayMode::ListLoop) {
         if (selected == count - 1) {
             m_c.列表框1->setSelection(0);
             openSelected();
@@ -101,17 +101,46 @@ void Player::OnProgressReport(int elapsed, int total)
         } else {
             PlayNextSong();
         }
-    } else if (mode == QStringLiteral("顺序")) {
+    } else if (mode == PlayMode::Sequential) {
         if (selected == count - 1) {
             // The last song is loaded again and paused at its start, with the
             // first item selected for the next press of play.
             media().Open(SongPath(selected));
-            media().Play(-1);
             m_c.列表框1->setSelection(0);
             showSelectedSong();
-            media().TogglePause();
+            pauseAt(-1);
         } else {
             PlayNextSong();
         }
     }
+}
+
+void Player::StopPlayback()
+{
+    pauseAt(0);
+}
+
+// Play clears the paused flag, so the toggle that follows always pauses.
+void Player::pauseAt(int startMs)
+{
+    media().Play(startMs);
+    media().TogglePause();
+}
+
+Player::PlayMode Player::CurrentPlayMode() const
+{
+    const QString mode = LeftText(m_c.透明标签_模式->caption(), 2);
+    if (mode == QStringLiteral("单曲"))
+        return PlayMode::SingleLoop;
+    if (mode == QStringLiteral("列表"))
+        return PlayMode::ListLoop;
+    if (mode == QStringLiteral("顺序"))
+        return PlayMode::Sequential;
+    return PlayMode::Other;
+}
+
+bool Player::IsPlaying() const
+{
+    const int position = media().GetPosition();
+    return position >= 0 && !media().IsPaused() && position < media().GetLength();
 }

@@ -91,6 +91,17 @@ public:
     void SelectListLoopMode();
     void SelectSequentialMode();
     void OnProgressReport(int elapsed, int total);
+    // Back to the open song's very start, which the slider (1 s at the
+    // least) cannot reach, paused there as the pause button pauses.
+    void StopPlayback();
+
+    // What the player shows and plays, for the views outside the window.
+    // The play mode, as the mode caption names it; Other for a caption that
+    // names none of the three.
+    enum class PlayMode { SingleLoop, ListLoop, Sequential, Other };
+    PlayMode CurrentPlayMode() const;
+    // A song is open, not paused and short of its end.
+    bool IsPlaying() const;
 
     // Progress, seeking and volume.
     void OnTimerTick();
@@ -98,7 +109,6 @@ public:
     void OnProgressSeek();
     void OnVolumeChanged();
     void ToggleMute();
-    bool isMuted() const { return m_muted; }
 
     // Hotkeys, tray and help texts.
     void OnHotkeyFeedback(int id, int second);
@@ -127,6 +137,9 @@ private:
     // Opens and names the selected item, the common step of next, previous
     // and the list modes' wrap.
     void openSelected();
+    // Plays the open song from startMs (-1: from where it stands) and
+    // pauses it there at once.
+    void pauseAt(int startMs);
     // The index of the first item listed as target's song, -1 for none.
     int listedSong(const SongTarget& target) const;
 

@@ -6,12 +6,12 @@
 
 void Player::ToggleMainWindow()
 {
-    if (!m_c.window->isVisible()) {
-        m_c.window->show();
+    if (!m_c.window->shown()) {
+        m_c.window->setShown(true);
         // Restores a minimised window and centres it; raises moved at once.
-        m_c.window->setState(1);
+        m_c.window->setState(MainWindow::WindowState::RestoreAndCentre);
     } else {
-        m_c.window->hide();
+        m_c.window->setShown(false);
     }
 }
 
@@ -29,8 +29,8 @@ void Player::HideWhenMinimised()
 {
     // Hidden only where a tray icon can bring it back; on a desktop without a
     // notification area the window stays minimised on the taskbar.
-    if (m_c.window->state() == 2 && m_c.window->trayCanBeSeen())
-        m_c.window->hide();
+    if (m_c.window->state() == MainWindow::WindowState::Minimised && m_c.window->trayCanBeSeen())
+        m_c.window->setShown(false);
 }
 
 void Player::OnTrayIconEvent(int operation)

@@ -11,6 +11,7 @@
 #include "tests/fakes/PlayerFixture.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,10 +43,10 @@ double timed(int repeat, const std::function<void(PlayerFixture&)>& prepare,
         QElapsedTimer timer;
         timer.start();
         work(f);
-        f.list()->repaint();
+        f.control<QWidget>("列表框1")->repaint();
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (items)
-            *items = f.list()->count();
+            *items = f.list()->GetListItemCount();
     }
     return median(ms);
 }

@@ -105,9 +105,9 @@ int main(int argc, char** argv)
 
     if (show) {
         // As the player starts: the list is filled, then the window shown.
-        auto* list = new ListBox(&window);
-        layout->addWidget(list);
-        scanInto(list, folder);
+        QWidget* view = ListBox::Create(&window);
+        layout->addWidget(view);
+        scanInto(view->findChild<ListBox*>(), folder);
         window.show();
         if (quit)
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
@@ -125,16 +125,16 @@ int main(int argc, char** argv)
         const double before = residentMiB();
         QElapsedTimer timer;
         timer.start();
-        auto* list = new ListBox(&window);
-        layout->addWidget(list);
-        count = scanInto(list, folder);
+        QWidget* view = ListBox::Create(&window);
+        layout->addWidget(view);
+        count = scanInto(view->findChild<ListBox*>(), folder);
         // Until the list is laid out and painted.
         QApplication::processEvents();
-        list->repaint();
+        view->repaint();
         fillMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (i == 0)
             listMiB = residentMiB() - before;
-        delete list;
+        delete view;
     }
     std::printf("names %d\n", count);
     std::printf("scan_and_fill_ms %.1f\n", median(fillMs));

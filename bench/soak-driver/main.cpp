@@ -61,6 +61,7 @@ public:
     bool SetVolume(int left, int right) override { return m_inner->SetVolume(left, right); }
     bool GetVolume(int& left, int& right) override { return m_inner->GetVolume(left, right); }
     bool IsPaused() const override { return m_inner->IsPaused(); }
+    const std::string& OpenPath() const override { return m_inner->OpenPath(); }
 
 private:
     std::unique_ptr<MediaPlaybackService> m_inner;

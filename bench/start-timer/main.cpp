@@ -3,7 +3,7 @@
 // while after the launch, and ends it.
 //
 // Usage: qy-start-timer [--idle-ms N] [--maps FILE] [--smaps FILE] COMMAND [ARGS...]
-// Prints one line: "mapped_ms=T" and, with --idle-ms, " rss_kib=R pss_kib=P
+// Prints one line: "mapped_ms=T" and, with --idle-ms, " anon_kib=A pss_kib=P rss_kib=R
 // threads=N" read N ms after the launch. --maps writes the paths of the
 // files the program has mapped at that moment, one a line; --smaps copies
 // its /proc/PID/smaps. Ends with 0 when the window came, 1 when the program
@@ -184,8 +184,9 @@ int main(int argc, char** argv)
     if (idleMs >= 0) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(idleMs));
         const std::string proc = "/proc/" + std::to_string(pid);
-        std::printf(" rss_kib=%ld pss_kib=%ld threads=%ld", procField(proc + "/smaps_rollup", "Rss"),
-                    procField(proc + "/smaps_rollup", "Pss"), procField(proc + "/status", "Threads"));
+        const std::string rollup = proc + "/smaps_rollup";
+        std::printf(" anon_kib=%ld pss_kib=%ld rss_kib=%ld threads=%ld", procField(rollup, "Anonymous"),
+                    procField(rollup, "Pss"), procField(rollup, "Rss"), procField(proc + "/status", "Threads"));
         if (mapsFile)
             writeMaps(pid, mapsFile);
         if (smapsFile) {

@@ -16,6 +16,7 @@ bool MediaEngine::Open(const std::string& path)
     output().poll();
     auto song = SongStream::open(path, output().framesAhead());
     const bool opened = song != nullptr;
+    m_path = opened ? path : std::string();
     m_running = false;
     replaceSong(std::move(song));
     return opened;

@@ -32,6 +32,7 @@ public:
     bool SetVolume(int left, int right) override;
     bool GetVolume(int& left, int& right) override;
     bool IsPaused() const override { return m_paused; }
+    const std::string& OpenPath() const override { return m_path; }
 
 private:
     size_t feed(int16_t* out, size_t frames, long rate, bool& more) override;
@@ -49,9 +50,10 @@ private:
     OutputMaker m_makeOutput;
     std::unique_ptr<AudioOutput> m_output; // made at the first Open
     bool m_running = false; // the song should be sounding now
-    bool m_paused = false;  // the documented paused flag
+    bool m_paused = false;  // flipped by TogglePause, cleared by Play
     int m_left = 100;       // volume last applied, kept across songs
     int m_right = 100;
+    std::string m_path;     // what the open song was opened with
 
     // Written by the output under its feed lock; read by the GUI thread
     // under the same lock (AudioOutput::inspect).

@@ -39,9 +39,14 @@ public:
     // Both channels as last applied; false with both 0 when nothing is open.
     virtual bool GetVolume(int& left, int& right) = 0;
 
-    // True while the paused flag is set. Not one of the control's documented
-    // operations; the desktop's media controls report it.
+    // True while the paused flag is set: from a TogglePause that set it
+    // until the next Play or TogglePause. The desktop's media controls
+    // report it.
     virtual bool IsPaused() const = 0;
+
+    // The path the open song was opened with; empty with nothing open. The
+    // desktop's media controls name and read the song by it.
+    virtual const std::string& OpenPath() const = 0;
 };
 
 // The engine of this system: libmpg123 decoding, SDL2 audio output.

@@ -272,7 +272,7 @@ private:
             return button;
         }
         case ControlKind::ListBox: {
-            auto* list = new ListBox(parent);
+            QWidget* list = ListBox::Create(parent);
             applyFont(list, def);
             return list;
         }

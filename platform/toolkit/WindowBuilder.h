@@ -4,10 +4,13 @@
 #include "ui/MainWindowDefinition.h"
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
+class ListBox;
 class MainWindow;
 class QAction;
 class QObject;
@@ -29,10 +32,16 @@ struct BuiltWindow {
     QHash<QString, QAction*> menuCommands; // by caption
     QString error;                         // why the build failed, when window is null
 
+    // A control of kind T; nullptr when it is not of that kind. A list is
+    // the child of its widget, which keeps its operations to itself.
     template <typename T>
     T* control(const QString& name) const
     {
-        return qobject_cast<T*>(controls.value(name));
+        QObject* object = controls.value(name);
+        if constexpr (std::is_same_v<T, ListBox>)
+            return object ? object->findChild<T*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        else
+            return qobject_cast<T*>(object);
     }
 };
 

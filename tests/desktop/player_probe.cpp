@@ -74,7 +74,7 @@ int main(int argc, char** argv)
                                 .arg(list->selection())
                                 .arg(song->caption())
                                 .arg(window->isVisible() ? 1 : 0)
-                                .arg(window->state());
+                                .arg(int(window->state()));
         if (now != last)
             say(now);
         last = now;

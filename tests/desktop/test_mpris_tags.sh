@@ -47,7 +47,7 @@ table=(
   "09 cover.mp3|With Cover||||front.png"
   "10 cover-again.mp3|Same Cover||||front.png"
   "11 cover-first.mp3|First Picture||||other.png"
-  "12 broken-frames.mp3|Survivor||||"
+  "12 broken-frames.mp3|Survivor||Read Short||"
   "13 past-end.mp3|-||||"
   "14 no-tags.mp3|14 no-tags.mp3||||"
 )

@@ -22,6 +22,7 @@ public:
     bool SetVolume(int left, int right) override;
     bool GetVolume(int& left, int& right) override;
     bool IsPaused() const override { return m_paused; }
+    const std::string& OpenPath() const override { return m_path; }
 
     // Moves the position on by ms if the song is playing, stopping at its end.
     void advance(int ms);
@@ -30,7 +31,6 @@ public:
 
     bool isOpen() const { return m_open; }
     bool isPlaying() const { return m_playing; }
-    const std::string& openPath() const { return m_path; }
 
     // Knobs: these paths never open; the length a song gets when it opens.
     std::set<std::string> unopenablePaths;

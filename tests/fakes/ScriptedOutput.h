@@ -52,6 +52,7 @@ public:
     void withFeedLocked(const std::function<void()>& change, bool flush) override
     {
         change();
+        m_more = true;
         if (flush && m_server) {
             m_server = std::make_unique<ScriptedServer>(m_profile, m_rate);
             m_account.beginRun(m_rate, true, m_now);
@@ -60,7 +61,9 @@ public:
                 m_account.corked(m_now);
             }
         }
-        writeWhatFits();
+        // A start follows a change that needs another stream, so nothing is
+        // waited for here.
+        writeWhatFits(false);
     }
 
     void inspect(const std::function<void()>& look) override { look(); }
@@ -113,6 +116,7 @@ public:
 private:
     void newStream(long rate)
     {
+        m_more = true;
         m_rate = rate;
         m_server = std::make_unique<ScriptedServer>(m_profile, rate);
         m_account.beginRun(rate, true, m_now);
@@ -126,19 +130,19 @@ private:
     // waited for in real time, up to 200 ms, with the clock held: decoding
     // takes no time here. (A feed that gives nothing to a stream at another
     // rate than its song's costs that wait once.)
-    void writeWhatFits()
+    void writeWhatFits(bool waitForDecoder = true)
     {
-        if (!m_server || m_wanted == 0)
+        if (!m_server || m_wanted == 0 || !m_more)
             return;
         const int64_t buffer = 2 * m_rate;
         const int64_t queued = m_written - m_server->taken(m_now);
         if (m_written > 0 && queued > buffer - m_rate / 2)
             return;
-        std::vector<int16_t> scratch(static_cast<size_t>(buffer - queued) * 2);
         int64_t want = buffer - queued;
+        m_scratch.resize(static_cast<size_t>(want) * 2);
         for (int tries = 0; want > 0 && tries < 200; ++tries) {
             bool more = true;
-            const size_t given = m_feed.feed(scratch.data(), static_cast<size_t>(want), m_rate, more);
+            const size_t given = m_feed.feed(m_scratch.data(), static_cast<size_t>(want), m_rate, more);
             m_more = more;
             if (given > 0) {
                 m_server->wrote(static_cast<int64_t>(given), m_now);
@@ -147,7 +151,7 @@ private:
                 want -= static_cast<int64_t>(given);
                 continue;
             }
-            if (!more)
+            if (!more || !waitForDecoder)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -165,4 +169,5 @@ private:
     bool m_corked = false;
     bool m_more = true;
     bool m_serverUp = true;
+    std::vector<int16_t> m_scratch;
 };

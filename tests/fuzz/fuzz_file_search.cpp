@@ -1,8 +1,8 @@
 // The folder search on random name bytes: a folder holding files and
 // folders of those names is searched for ".mp3". Every regular file whose
 // name ends in ".mp3" in any letter case comes exactly once, nothing else
-// comes, the order is the documented one (upper-cased readable names by
-// UTF-16 code unit, ties by bytes), and every name has a readable form.
+// comes, in the search's order (upper-cased readable names by UTF-16
+// code unit, ties by bytes), and every name has a readable form.
 //
 // Input: entries separated by '/' (or NUL, which no name holds); an entry's
 // first byte says what it is (low bits 0: a folder, 1: a symbolic link to

@@ -1,7 +1,7 @@
 // The ICO decoders on random bytes: the first image as a bitmap on white,
 // every image as a multi-size icon, and the picture loader that tells the
 // kind by the content. Nothing crashes or reads out of bounds, and a
-// decoded bitmap has the documented format and a size an icon can have.
+// decoded bitmap is 32-bit RGB on white with a size an icon can have.
 #include "platform/toolkit/Pictures.h"
 #include "tests/fuzz/FuzzSupport.h"
 

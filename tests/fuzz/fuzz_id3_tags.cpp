@@ -1,13 +1,15 @@
 // Feeds arbitrary bytes to the tag reader as the contents of a song file,
-// and to the reading of Latin-1 tag texts. Everything read must come out
-// as valid UTF-8, and a cover only with its type and within its limit.
+// and to the readings of tag texts. Everything read must come out as valid
+// UTF-8 without C1 control characters, and a cover only with its type and
+// within its limit.
 
-#include "platform/media/SongTags.h"
-#include "platform/media/TagText.h"
+#include "platform/media/tags/SongTags.h"
+#include "platform/media/tags/TagText.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +26,7 @@ void check(bool condition)
 void checkText(const std::string& text)
 {
     check(ValidUtf8(text) == text);
+    check(WithoutC1Controls(text) == text);
 }
 
 // One file in memory for every input, opened by the reader by its path.
@@ -41,9 +44,15 @@ const std::string& songPath()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // The text rules see the start of the input only: they read text
+    // character by character, and inputs the size of a song would leave
+    // little time for the tag reader.
+    const std::string_view bytes(reinterpret_cast<const char*>(data), std::min<size_t>(size, 512));
     checkText(Latin1TagTextToUtf8(bytes));
-    checkText(ValidUtf8(bytes));
+    checkText(EightBitTagTextToUtf8(bytes));
+    checkText(Utf16TagTextToUtf8(bytes, false));
+    checkText(Utf16TagTextToUtf8(bytes, true));
+    checkText(WithoutC1Controls(bytes));
 
     const std::string& path = songPath();
     const int fd = std::stoi(path.substr(path.rfind('/') + 1));

@@ -1,4 +1,4 @@
-// One table of the service's documented behaviour, run against the real
+// One table of what the service does and answers, run against the real
 // engine (on SDL's disk driver) and against the fake the player's tests use,
 // so that the fake cannot drift from the engine.
 
@@ -72,6 +72,7 @@ protected:
         EXPECT_FALSE(m_service->GetVolume(left, right));
         EXPECT_EQ(left, 0);
         EXPECT_EQ(right, 0);
+        EXPECT_EQ(m_service->OpenPath(), std::string());
     }
 
     TempDir m_dir;
@@ -97,6 +98,7 @@ TEST_P(Contract, OpenStandsAtTheStartWithoutPlaying)
 {
     MediaPlaybackService& s = *m_service;
     ASSERT_TRUE(s.Open(kSong));
+    EXPECT_EQ(s.OpenPath(), kSong);
     EXPECT_EQ(s.GetPosition(), 0);
     EXPECT_EQ(s.GetLength(), 2000);
     int left = 0, right = 0;
@@ -122,6 +124,7 @@ TEST_P(Contract, OpenDuringPlaybackStopsAndStartsTheNewSongAtZero)
     ASSERT_TRUE(s.Open(kSong));
     ASSERT_TRUE(s.Play(1500));
     ASSERT_TRUE(s.Open(kOther));
+    EXPECT_EQ(s.OpenPath(), kOther);
     EXPECT_EQ(s.GetLength(), 2500);
     EXPECT_EQ(s.GetPosition(), 0);
 }

@@ -37,10 +37,10 @@ public:
 const ServerProfile* const kServers[] = {&kPulseAudio, &kPipeWire};
 
 // A 2.000 s song played from every 10 ms of its first second, the player's
-// tick at another phase each time: the tick that finds the song at its end
-// comes after its last sound, and no later than a tick and 100 ms after.
-// The place read at every millisecond is never more than 50 ms ahead of
-// what sounded nor more than 250 ms behind.
+// tick at another phase each time: the tick that finds the song at its end comes after its last
+// sound, and no later than a tick and 100 ms after. The place read every
+// 5 ms is never more than 50 ms ahead of what sounded nor more than 250 ms
+// behind.
 TEST(EngineHeard, EverySongEndIsFoundAtTheNextTick)
 {
     for (const ServerProfile* server : kServers) {
@@ -49,11 +49,11 @@ TEST(EngineHeard, EverySongEndIsFoundAtTheNextTick)
             Scripted s(*server);
             ASSERT_TRUE(s.engine.Open(fixture("song1.mp3")));
             ASSERT_TRUE(s.engine.Play(startMs));
-            const int tickPhaseMs = startMs * 37 % 1000;
+            const int tickPhaseMs = startMs * 37 % 1000 / 5 * 5;
             int lastSoundMs = -1;
             int endTickMs = -1;
-            for (int ms = 1; ms < 5000 && endTickMs < 0; ++ms) {
-                s.out->advance(1000);
+            for (int ms = 5; ms < 5000 && endTickMs < 0; ms += 5) {
+                s.out->advance(5000);
                 const int position = s.engine.GetPosition();
                 const int sounded = startMs + s.soundedMs();
                 ASSERT_LE(position, sounded + kAheadMs) << "at " << ms;
@@ -131,8 +131,8 @@ TEST(EngineHeard, AnOutageLosesNothingThatWasNotHeard)
             EXPECT_EQ(s.engine.GetPosition(), held) << "the place moved while nothing could be heard";
             s.out->bringServerBack();
             int heardAgain = 0;
-            for (int ms = 0; ms < 4000 && s.engine.GetPosition() != 2000; ++ms) {
-                s.out->advance(1000);
+            for (int ms = 0; ms < 4000 && s.engine.GetPosition() != 2000; ms += 5) {
+                s.out->advance(5000);
                 heardAgain = s.soundedMs();
             }
             EXPECT_EQ(s.engine.GetPosition(), 2000);

@@ -1,10 +1,19 @@
 // The tags of a song as the desktop's media controls show them: every ID3
 // version and text encoding of the fixtures in tags/, the cover chosen and
 // its bytes, and files and tags that are broken in the ways that matter.
+// Then a table of every shape of tag, read beside mutagen, the tag library
+// of Debian's python3-mutagen: the player reads what it reads, except
+// where a row says why the player is right.
 
-#include "platform/media/SongTags.h"
+#include "platform/media/tags/SongTags.h"
 #include "tests/media/MediaTestSupport.h"
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,12 +69,13 @@ TEST(SongTags, EveryVersionAndEncodingReadsRight)
         {"09 cover.mp3", "With Cover", {}, "", 0, "front.png"},
         {"10 cover-again.mp3", "Same Cover", {}, "", 0, "front.png"},
         {"11 cover-first.mp3", "First Picture", {}, "", 0, "other.png"},
-        // The picture that is a link, the unknown encoding and the frame
-        // past the tag's end are left out; the title before them is read.
-        {"12 broken-frames.mp3", "Survivor", {}, "", 0, nullptr},
-        // The tag claims 4 MB of a 4 KB file and is not read; the ID3v1
-        // tag is.
-        {"13 past-end.mp3", "Tail Title", {"Tail Artist"}, "", 0, nullptr},
+        // The picture that is a link and the unknown encoding are left
+        // out, the frame past the tag's end gives what the tag holds of
+        // it; the title before them is read.
+        {"12 broken-frames.mp3", "Survivor", {}, "Read Short", 0, nullptr},
+        // The tag claims 4 MB of a 4 KB file: its frame that is there is
+        // read, the ID3v1 tag fills in the artist.
+        {"13 past-end.mp3", "Head Title", {"Tail Artist"}, "", 0, nullptr},
         {"14 no-tags.mp3", "", {}, "", 0, nullptr},
     };
     for (const Expected& row : table) {
@@ -156,12 +168,15 @@ TEST(SongTags, BrokenTagsGiveWhatIsReadable)
     const std::vector<unsigned char> good =
         taggedSong({{"TIT2", latin1Frame("Kept")}, {"TPE1", latin1Frame("Also Kept")}});
 
-    // The file ends inside its tag: the tag claims more than the file holds.
+    // The file ends inside its tag, in the header of the second frame: the
+    // first is read.
     const std::string cut = dir.file("cut.mp3");
     writeFile(cut, std::vector<unsigned char>(good.begin(), good.begin() + 30));
-    EXPECT_EQ(ReadSongTags(cut), SongTags());
+    SongTags expected;
+    expected.title = "Kept";
+    EXPECT_EQ(ReadSongTags(cut), expected);
 
-    // A frame whose size runs past the tag: the frames before it stay.
+    // A frame whose size runs past the tag gives what the tag holds of it.
     std::vector<unsigned char> overrun =
         taggedSong({{"TIT2", latin1Frame("Kept")}, {"TALB", latin1Frame("Lost")}});
     overrun[10 + 10 + 5 + 4] = 0x7F; // the TALB frame's size, high byte of the low word
@@ -169,7 +184,15 @@ TEST(SongTags, BrokenTagsGiveWhatIsReadable)
     writeFile(overrunFile, overrun);
     SongTags tags = ReadSongTags(overrunFile);
     EXPECT_EQ(tags.title, "Kept");
-    EXPECT_EQ(tags.album, "");
+    EXPECT_EQ(tags.album, "Lost");
+
+    // A title frame whose size runs far past the tag, over a picture
+    // larger than any title: the title it begins with is read.
+    std::vector<unsigned char> farOverrun =
+        taggedSong({{"TIT2", latin1Frame(std::string("Kept\0", 5))}, {"APIC", pictureFrame(3, std::vector<unsigned char>(70000, 'x'))}});
+    farOverrun[10 + 4] = 0x7F;
+    writeFile(overrunFile, farOverrun);
+    EXPECT_EQ(ReadSongTags(overrunFile).title, "Kept");
 
     // A title frame far longer than any title; the album beside it stays.
     const std::string longTitle = dir.file("long-title.mp3");
@@ -177,6 +200,17 @@ TEST(SongTags, BrokenTagsGiveWhatIsReadable)
     tags = ReadSongTags(longTitle);
     EXPECT_EQ(tags.title, "");
     EXPECT_EQ(tags.album, "Album");
+
+    // Thousands of artists: the first 256 are kept.
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "artist" + std::to_string(i) + '\0';
+    const std::string crowd = dir.file("crowd.mp3");
+    writeFile(crowd, taggedSong({{"TPE1", latin1Frame(many)}, {"TPE1", latin1Frame(many)}}));
+    tags = ReadSongTags(crowd);
+    ASSERT_EQ(tags.artists.size(), 256u);
+    EXPECT_EQ(tags.artists.front(), "artist0");
+    EXPECT_EQ(tags.artists.back(), "artist255");
 
     // Empty frames, a frame of only an encoding byte, a picture without
     // data, and a track number that is no number.
@@ -200,6 +234,128 @@ TEST(SongTags, WhatIsNoSongGivesNoTags)
                                     fixture("garbage.mp3")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(ReadSongTags(path), SongTags());
+    }
+}
+
+// The tag libraries' python runs from Debian's own interpreter, where
+// python3-mutagen installs it.
+constexpr const char* Python = "/usr/bin/python3";
+
+// Runs tests/media/tag_table.py with the arguments; its output.
+QByteArray tagTable(const QStringList& arguments)
+{
+    QProcess python;
+    python.start(Python, QStringList{QStringLiteral(QY_SOURCE_DIR "/tests/media/tag_table.py")} + arguments);
+    const bool done = python.waitForFinished(60000);
+    EXPECT_TRUE(done && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0)
+        << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput();
+}
+
+// One song of the table, named after the shape of its tag, and what the
+// player reads otherwise than mutagen, where it deliberately does.
+struct Shape {
+    const char* name;
+    std::optional<std::string> title = {};
+    std::optional<std::vector<std::string>> artists = {};
+    std::optional<std::string> album = {};
+    std::optional<int> track = {};
+    const char* cover = nullptr; // a picture file of tags/
+};
+
+TEST(SongTags, EveryShapeReadsAsMutagenReadsIt)
+{
+    if (QProcess::execute(Python, {"-c", "import mutagen"}) != 0)
+        GTEST_SKIP() << "python3-mutagen is not installed";
+    const std::vector<Shape> table = {
+        {"utf16-bom"},
+        {"utf16-le-no-bom"},
+        // Without a byte order mark mutagen always takes little-endian;
+        // text that reads only as big-endian is big-endian.
+        {"utf16-be-no-bom", "Tony Hawk VS Ninja", {{"青柚乐队"}}, "Big End"},
+        {"utf16be-v24"},
+        {"utf8-v24-several-values"},
+        {"seven-artist-frames"},
+        {"latin1"},
+        // GBK in frames marked Latin-1, as Chinese collections hold it.
+        {"gbk-in-latin1", "夏夜", {{"青柚乐队"}}, "四季"},
+        // Bytes that are valid UTF-8 beyond ASCII are UTF-8 whatever the
+        // frame says.
+        {"utf8-in-latin1", "サンプル", {{"Björk"}}},
+        // No title holds a C1 control character: these codes are
+        // Windows-1252's.
+        {"windows-1252-in-latin1", "“Quoted” – 5 €"},
+        {"v22-pic"},
+        {"v23-unsynchronised"},
+        {"v24-unsynchronised-frames"},
+        {"v23-extended-header"},
+        {"v24-extended-header"},
+        {"v24-plain-frame-sizes"},
+        {"two-tags"},
+        {"bad-frame-id"},
+        {"frame-overruns-tag"},
+        {"pictures-front-after-other"},
+        // Bytes that are no picture cannot be shown: the picture that is
+        // one is the cover.
+        {"picture-unknown-format", {}, {}, {}, {}, "other.png"},
+        // A comment of all 30 bytes ends in text, not in an ID3v1.1 track
+        // number, which mutagen takes it for.
+        {"id3v1-latin1", {}, {}, {}, 0},
+        {"id3v1.1-gbk", "秋风", {{"青柚乐队"}}, "四季"},
+        {"id3v1.1-utf8", "サンプルのタイトル", {{"歌手"}}},
+        {"id3v2-and-id3v1"},
+    };
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.file("shapes"));
+    tagTable({"write", folder, QString::fromStdString(tagFixture("14 no-tags.mp3")),
+              QString::fromStdString(tagFixture("front.png")), QString::fromStdString(tagFixture("other.png"))});
+    QStringList songs;
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString())) {
+        songs << QString::fromStdString(entry.path().string());
+        written.insert(entry.path().stem().string());
+    }
+    std::set<std::string> listed;
+    for (const Shape& shape : table)
+        listed.insert(shape.name);
+    ASSERT_EQ(written, listed) << "every song the script writes has its row";
+
+    const QJsonObject mutagen = QJsonDocument::fromJson(tagTable(QStringList{"read"} + songs)).object();
+    for (const Shape& shape : table) {
+        SCOPED_TRACE(shape.name);
+        const QJsonObject theirs = mutagen.value(QString(shape.name) + ".mp3").toObject();
+        ASSERT_FALSE(theirs.contains("error")) << theirs.value("error").toString().toStdString();
+        const SongTags ours = ReadSongTags(dir.file("shapes/" + std::string(shape.name) + ".mp3"));
+
+        std::vector<std::string> theirArtists;
+        for (const QJsonValue& artist : theirs.value("artists").toArray())
+            theirArtists.push_back(artist.toString().toStdString());
+        const std::string theirCover = theirs.value("cover").toString().toStdString();
+        const std::string ourCover = QByteArray(reinterpret_cast<const char*>(ours.cover.data()), qsizetype(ours.cover.size()))
+                                         .toHex()
+                                         .toStdString();
+        // Where the player reads otherwise, mutagen must read otherwise
+        // too, so that the row still says what it claims.
+        const auto compare = [](const auto& our, const auto& their, const auto& deliberate, const char* field) {
+            SCOPED_TRACE(field);
+            if (deliberate) {
+                EXPECT_EQ(our, *deliberate);
+                EXPECT_NE(their, *deliberate);
+            } else {
+                EXPECT_EQ(our, their);
+            }
+        };
+        compare(ours.title, theirs.value("title").toString().toStdString(), shape.title, "title");
+        compare(ours.artists, theirArtists, shape.artists, "artists");
+        compare(ours.album, theirs.value("album").toString().toStdString(), shape.album, "album");
+        compare(ours.trackNumber, theirs.value("track").toInt(), shape.track, "track");
+        std::optional<std::string> cover;
+        if (shape.cover) {
+            const std::vector<unsigned char> bytes = bytesOf(tagFixture(shape.cover));
+            cover = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex().toStdString();
+        }
+        compare(ourCover, theirCover, cover, "cover");
+        EXPECT_EQ(ours.cover.empty(), ours.coverType.empty());
     }
 }
 

@@ -97,7 +97,7 @@ TEST_F(Accessible, NamesFollowTheCaptionsTheHandlersWrite)
 {
     f.list()->setSelection(1);
     press("图形按钮_播放");
-    EXPECT_EQ(f.media().openPath(), QFile::encodeName(songs.filePath("b 夏.mp3")).toStdString())
+    EXPECT_EQ(f.media().OpenPath(), QFile::encodeName(songs.filePath("b 夏.mp3")).toStdString())
         << "the press action plays the selected song";
     EXPECT_EQ(accessible(f.songLabel())->text(QAccessible::Name), "b 夏.mp3");
     press("图形按钮_下一首");

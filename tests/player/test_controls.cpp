@@ -41,9 +41,10 @@ TEST(ListBoxRules, SelectionWritesClampAndOutsideTextIsEmpty)
     EXPECT_EQ(list->GetListItemText(3), "");
     EXPECT_EQ(list->GetListItemText(2), "c.mp3");
 
-    ListBox empty;
-    empty.setSelection(0);
-    EXPECT_EQ(empty.selection(), -1) << "an empty list has nothing to select";
+    QWidget holder;
+    auto* empty = ListBox::Create(&holder)->findChild<ListBox*>();
+    empty->setSelection(0);
+    EXPECT_EQ(empty->selection(), -1) << "an empty list has nothing to select";
 }
 
 TEST(ListBoxRules, AppendsInOrderWithoutSortingAndKeepsDuplicates)

@@ -77,7 +77,7 @@ TEST(HandOver, TheRunningPlayerTakesTheBytesOfEveryPathAndComesForward)
     ASSERT_TRUE(pumpUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(sent.get(), CommandOutcome::Done);
 
-    ASSERT_TRUE(pumpUntil([&] { return f.list()->count() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return f.list()->GetListItemCount() == 2; }));
     EXPECT_EQ(f.items(), QStringList({"a.mp3", "\\xff\\xfe.mp3"}));
     EXPECT_EQ(f.list()->selection(), 1);
     EXPECT_EQ(f.media().opened, std::vector<std::string>{(folder + "/\xff\xfe.mp3").toStdString()});

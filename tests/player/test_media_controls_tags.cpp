@@ -150,6 +150,27 @@ TEST_F(MediaControlsTags, TheOpenSongsTagsComeAndGoWithIt)
     EXPECT_EQ(state.trackNumber, 0);
 }
 
+// Two listed folders hold a song of the same name: the one that plays is
+// the one named, with its own title and cover, not the first listed.
+TEST_F(MediaControlsTags, TheSongThatPlaysIsTheOneOpenedWhenTwoFoldersHoldItsName)
+{
+    QTemporaryDir folders;
+    const QDir root(folders.path());
+    ASSERT_TRUE(root.mkdir(QStringLiteral("A")) && root.mkdir(QStringLiteral("B")));
+    ASSERT_TRUE(QFile::copy(tagFixture("07 v24.mp3"), root.filePath(QStringLiteral("A/song.mp3"))));
+    ASSERT_TRUE(QFile::copy(tagFixture("09 cover.mp3"), root.filePath(QStringLiteral("B/song.mp3"))));
+    const QByteArray base = QFile::encodeName(folders.path());
+    f.player().OpenSongTargets({{base + "/A", {}}, {base + "/B", "song.mp3"}});
+    ASSERT_EQ(f.list()->GetListItemCount(), 5);
+    ASSERT_EQ(f.list()->selection(), 4) << "B's song is selected and plays";
+
+    const State state = stateWhen([](const State& s) { return !s.artUrl.isEmpty(); });
+    EXPECT_EQ(state.filePath, root.filePath(QStringLiteral("B/song.mp3")));
+    EXPECT_EQ(state.title, QStringLiteral("With Cover"));
+    EXPECT_FALSE(state.artUrl.isEmpty()) << "B's cover, where A's song has none";
+    EXPECT_EQ(f.songLabel()->caption(), QStringLiteral("song.mp3"));
+}
+
 // A song opened while the last one's tags were on their way: those tags
 // arrive for a song no longer open and are dropped, never told.
 TEST_F(MediaControlsTags, TagsOfASongNoLongerOpenAreDropped)

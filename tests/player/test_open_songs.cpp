@@ -166,14 +166,14 @@ TEST_F(OpenSongs, TheMediaControlsOpenAFileUriAndSayWhyNotOtherwise)
     EXPECT_TRUE(f.media().isPlaying());
 
     const QString before = f.readIniText();
-    const int items = f.list()->count();
+    const int items = f.list()->GetListItemCount();
     for (const char* bad : {"http://example.com/a.mp3", "/absolute/but/no/uri.mp3", "file:///nothere/a.mp3"}) {
         const QString problem = controls.openUri(QString::fromUtf8(bad));
         EXPECT_TRUE(problem.startsWith(QStringLiteral("cannot open '") + QString::fromUtf8(bad) + "': "))
             << problem.toStdString();
     }
     EXPECT_EQ(f.readIniText(), before);
-    EXPECT_EQ(f.list()->count(), items);
+    EXPECT_EQ(f.list()->GetListItemCount(), items);
     EXPECT_EQ(f.media().opened.size(), 1u);
 }
 

@@ -129,7 +129,7 @@ TEST_F(Playing, SequentialEndLeavesTheLastSongPausedAtItsStart)
     f.player().PlayCurrentSong();
     f.media().advance(200000);
     f.player().OnTimerTick();
-    EXPECT_EQ(f.media().openPath(), path("c.mp3"));
+    EXPECT_EQ(f.media().OpenPath(), path("c.mp3"));
     EXPECT_TRUE(f.media().IsPaused());
     EXPECT_EQ(f.media().GetPosition(), 0);
     EXPECT_EQ(f.list()->selection(), 0);
@@ -138,9 +138,9 @@ TEST_F(Playing, SequentialEndLeavesTheLastSongPausedAtItsStart)
     // Pause then plays the last song again; play plays the first.
     f.player().TogglePausePlayback();
     EXPECT_FALSE(f.media().IsPaused());
-    EXPECT_EQ(f.media().openPath(), path("c.mp3"));
+    EXPECT_EQ(f.media().OpenPath(), path("c.mp3"));
     f.player().PlayCurrentSong();
-    EXPECT_EQ(f.media().openPath(), path("a.mp3"));
+    EXPECT_EQ(f.media().OpenPath(), path("a.mp3"));
 }
 
 TEST_F(Playing, NextAndPreviousClampAtBothEnds)
@@ -179,7 +179,7 @@ TEST_F(Playing, PlayWithNothingSelectedOpensNothingButStartsTheTimer)
     setMode(QStringLiteral("列表循环模式:"));
     f.player().OnTimerTick();
     EXPECT_EQ(f.list()->selection(), 0);
-    EXPECT_EQ(f.media().openPath(), path("a.mp3"));
+    EXPECT_EQ(f.media().OpenPath(), path("a.mp3"));
 }
 
 TEST_F(Playing, OnlyPlayStartsTheTimer)
@@ -211,13 +211,13 @@ TEST_F(Playing, PlayReadsTheStoredFolderAndItemsKeepTheirOwn)
     select(0);
     f.player().PlayCurrentSong();
     EXPECT_EQ(f.player().SongFolder, other.path()) << "play reads the stored folder";
-    EXPECT_EQ(f.media().openPath(), path("a.mp3"));
+    EXPECT_EQ(f.media().OpenPath(), path("a.mp3"));
     select(4);
     f.player().PlayCurrentSong();
-    EXPECT_EQ(f.media().openPath(), QFile::encodeName(other.path()).toStdString() + "/z.mp3");
+    EXPECT_EQ(f.media().OpenPath(), QFile::encodeName(other.path()).toStdString() + "/z.mp3");
     select(3);
     f.player().PlayPreviousSong();
-    EXPECT_EQ(f.media().openPath(), path("c.mp3"));
+    EXPECT_EQ(f.media().OpenPath(), path("c.mp3"));
 }
 
 struct VolumeCase {
@@ -419,7 +419,12 @@ TEST_F(Playing, MuteWithNothingOpenDoesNothing)
 {
     f.player().ToggleMute();
     EXPECT_EQ(f.player().MuteVolume, 0);
-    EXPECT_FALSE(f.player().isMuted());
+    select(0);
+    f.player().PlayCurrentSong();
+    int left = -1, right = -1;
+    f.media().GetVolume(left, right);
+    EXPECT_GT(right, 0);
+    EXPECT_EQ(right, f.volumeBar()->position()) << "the next song plays unmuted";
 }
 
 TEST_F(Playing, ModeCommandsOnlyRewriteTheCaption)

@@ -53,7 +53,7 @@ TEST(Playlist, CancelChangesNothing)
     f.dialogs().folderAnswers << QString();
     f.player().ChooseSongFolder();
     EXPECT_EQ(f.readIniText(), before);
-    EXPECT_EQ(f.list()->count(), 0);
+    EXPECT_EQ(f.list()->GetListItemCount(), 0);
 }
 
 TEST(Playlist, ChoosingTwiceListsTwiceAndASecondFolderAppends)
@@ -91,7 +91,7 @@ TEST(Playlist, NoStoredFolderListsNothing)
     PlayerFixture f(false);
     f.writeIni("[配置]\n路径2=50\n");
     f.app().start();
-    EXPECT_EQ(f.list()->count(), 0);
+    EXPECT_EQ(f.list()->GetListItemCount(), 0);
     EXPECT_TRUE(f.player().SongFolder.isEmpty());
 }
 
@@ -100,7 +100,7 @@ TEST(Playlist, AStoredFolderThatIsGoneListsNothing)
     PlayerFixture f(false);
     f.writeIni("[配置]\n路径=/no/such/folder/here\n");
     f.app().start();
-    EXPECT_EQ(f.list()->count(), 0);
+    EXPECT_EQ(f.list()->GetListItemCount(), 0);
 }
 
 TEST(Playlist, ANameThatIsNotUtf8ListsReadablyAndOpensByItsBytes)
@@ -113,7 +113,7 @@ TEST(Playlist, ANameThatIsNotUtf8ListsReadablyAndOpensByItsBytes)
     touch(songs.path(), odd);
     f.dialogs().folderAnswers << songs.path();
     f.player().ChooseSongFolder();
-    ASSERT_EQ(f.list()->count(), 2);
+    ASSERT_EQ(f.list()->GetListItemCount(), 2);
     QStringList texts = f.items();
     EXPECT_TRUE(texts.contains(QStringLiteral("歌.mp3"))) << qPrintable(texts.join('|'));
     for (const QString& text : texts)
@@ -140,14 +140,14 @@ TEST(Playlist, NamesWithSpacesQuotesNewlinesAndFullLengthOpenByTheirBytes)
         touch(songs.path(), name);
     f.dialogs().folderAnswers << songs.path();
     f.player().ChooseSongFolder();
-    ASSERT_EQ(f.list()->count(), names.size());
+    ASSERT_EQ(f.list()->GetListItemCount(), names.size());
 
     QList<QByteArray> opened;
     for (int i = 0; i < names.size(); ++i) {
         f.list()->setSelection(i);
         f.player().PlayCurrentSong();
         ASSERT_TRUE(f.media().isOpen()) << i;
-        const QByteArray path = QByteArray::fromStdString(f.media().openPath());
+        const QByteArray path = QByteArray::fromStdString(f.media().OpenPath());
         opened << path.mid(path.lastIndexOf('/') + 1);
     }
     for (const QByteArray& name : names)

@@ -35,7 +35,7 @@ TEST(Shell, HotkeyPressesStepThroughTheListAndToggleTheWindow)
     ASSERT_TRUE(f.hotkeys().press(0x58));
     EXPECT_EQ(f.list()->selection(), 0);
     EXPECT_EQ(f.songLabel()->caption(), "a.mp3");
-    EXPECT_EQ(f.media().openPath(), "/songs/a.mp3");
+    EXPECT_EQ(f.media().OpenPath(), "/songs/a.mp3");
     f.hotkeys().press(0x58);
     EXPECT_EQ(f.songLabel()->caption(), "b.mp3");
     f.hotkeys().press(0x5A);
@@ -83,7 +83,7 @@ TEST(Shell, ShowingAHiddenWindowCentresIt)
     f.window()->move(10, 10);
     f.player().ToggleMainWindow();
     EXPECT_FALSE(f.window()->isVisible());
-    EXPECT_EQ(f.window()->state(), 0) << "hidden, not minimised";
+    EXPECT_EQ(f.window()->state(), MainWindow::WindowState::Normal) << "hidden, not minimised";
     f.player().ToggleMainWindow();
     EXPECT_TRUE(f.window()->isVisible());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -97,7 +97,7 @@ TEST(Shell, AMinimisedWindowStaysOnTheTaskbarWithoutATrayThatCanBeSeen)
     // The offscreen platform has no notification area.
     PlayerFixture f;
     ASSERT_FALSE(f.window()->trayCanBeSeen());
-    f.window()->setState(2);
+    f.window()->setState(MainWindow::WindowState::Minimised);
     f.player().HideWhenMinimised();
     EXPECT_TRUE(f.window()->isVisible());
 }

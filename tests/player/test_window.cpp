@@ -14,6 +14,7 @@
 #include "tests/fakes/PlayerFixture.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
@@ -67,7 +68,7 @@ bool hasKind(QObject* object, Kind kind)
     case TLabel: return qobject_cast<TransparentLabel*>(object);
     case Lbl: return qobject_cast<Label*>(object);
     case Button: return qobject_cast<PictureButton*>(object);
-    case List: return qobject_cast<ListBox*>(object);
+    case List: return qobject_cast<QListWidget*>(object) && object->findChild<ListBox*>();
     case Bar: return qobject_cast<ScrollBar*>(object);
     case Sld: return qobject_cast<Slider*>(object);
     case Box: return qobject_cast<PictureBox*>(object);
@@ -186,9 +187,9 @@ TEST(MainWindowLayout, InitialValues)
     EXPECT_EQ(slider->orientation(), Qt::Horizontal);
     EXPECT_EQ(slider->tickPosition(), QSlider::NoTicks);
 
-    auto* list = find<ListBox>(f, "列表框1");
-    EXPECT_EQ(list->count(), 0);
-    EXPECT_EQ(list->selection(), -1);
+    EXPECT_EQ(find<ListBox>(f, "列表框1")->GetListItemCount(), 0);
+    EXPECT_EQ(find<ListBox>(f, "列表框1")->selection(), -1);
+    auto* list = find<QListWidget>(f, "列表框1");
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_FALSE(list->isSortingEnabled());
     EXPECT_EQ(list->font().pixelSize(), 12);
@@ -262,7 +263,7 @@ TEST(MainWindowLayout, MenuBarHasFiveTitlesWithTheirCommands)
 TEST(MainWindowLayout, TabMovesBetweenTheListAndTheSliderOnly)
 {
     PlayerFixture f;
-    auto* list = find<ListBox>(f, "列表框1");
+    auto* list = find<QListWidget>(f, "列表框1");
     auto* slider = find<Slider>(f, "滑块条1");
     QStringList tabStops;
     for (QWidget* w : f.window()->findChildren<QWidget*>())

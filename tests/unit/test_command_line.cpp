@@ -32,6 +32,13 @@ struct ParseCase {
     QString problem;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.what << ":";
+    for (const QByteArray& argument : c.arguments)
+        *os << " '" << ShownArgument(argument).toStdString() << "'";
+}
+
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTest, ReadsTheArguments)
@@ -103,6 +110,12 @@ QByteArray placed(const QByteArray& text, const QByteArray& root)
 {
     QByteArray result = text;
     return result.replace('@', root);
+}
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.what << ": '" << ShownArgument(c.argument).toStdString() << "' from '"
+        << ShownArgument(c.workingFolder).toStdString() << "'";
 }
 
 class PathTest : public ::testing::TestWithParam<PathCase> {

@@ -35,7 +35,7 @@ public:
     State current;
     QStringList log;
 
-    State state() const override { return current; }
+    State state() override { return current; }
     void next() override { log << QStringLiteral("next"); }
     void previous() override { log << QStringLiteral("previous"); }
     void playPause() override { log << QStringLiteral("playPause"); }

@@ -1,9 +1,11 @@
 // How the text of an ID3 frame marked Latin-1 (and of an ID3v1 tag) is
-// read: GBK when its bytes are valid GBK, or GB18030 where GBK lacks them,
-// and read as Chinese; Latin-1 otherwise, Western names with accents
-// included. And the UTF-8 clean-up of frames that say UTF-8.
+// read: UTF-8 when it is valid UTF-8; GBK when its bytes are valid GBK, or
+// GB18030 where GBK lacks them, and read as Chinese; Latin-1 otherwise,
+// Western names with accents included, never a C1 control character. The
+// UTF-8 clean-up of frames that say UTF-8, and the byte order of frames
+// that say UTF-16.
 
-#include "platform/media/TagText.h"
+#include "platform/media/tags/TagText.h"
 #include "tests/unit/CaseName.h"
 
 #include <QString>
@@ -39,6 +41,9 @@ TEST_P(TagText, ReadsTheText)
 
 const Reader Latin1 = Latin1TagTextToUtf8;
 const Reader Utf8 = ValidUtf8;
+const Reader EightBit = EightBitTagTextToUtf8;
+const Reader Utf16 = [](std::string_view bytes) { return Utf16TagTextToUtf8(bytes, false); };
+const Reader Utf16BigEndian = [](std::string_view bytes) { return Utf16TagTextToUtf8(bytes, true); };
 
 // GBK bytes of the Chinese texts: 青柚 C7E0 E8D6, 夏夜 CFC4 D2B9, さくら
 // A4B5 A4AF A4E9; GB18030: € A2E3, U+20000 95328236.
@@ -56,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Latin1, TagText, ::testing::Values(
     TextCase {"accent before a blank is Latin-1", Latin1, "Caf\xE9 Noir", "Café Noir"},
     TextCase {"GBK cut in the middle of a character is Latin-1", Latin1, "\xC7\xE0\xD3", "ÇàÓ"},
     TextCase {"byte GBK never uses is Latin-1", Latin1, "\xC7\xE0\xFF", "Çàÿ"},
-    TextCase {"control range of Latin-1", Latin1, "\x80\x9F", "\xC2\x80\xC2\x9F"}),
+    TextCase {"control range of Latin-1 as Windows-1252", Latin1, "\x93Hi\x94 \x80\x9F", "“Hi” €Ÿ"},
+    TextCase {"code Windows-1252 leaves empty", Latin1, "a\x81", "a\xEF\xBF\xBD"}),
     caseName<TextCase>);
 
 // Real Western artists and titles, with accents before a letter, a digit, a
@@ -96,11 +102,13 @@ const char* const kWesternNames[] = {
     "NOËL", "ÅSA", "ØYSTEIN", "ÉCOLE",
 };
 
-TEST(TagTextTables, WesternNamesInLatin1ReadAsLatin1)
+TEST(TagTextTables, WesternNamesInLatin1OrUtf8ReadRight)
 {
     for (const char* name : kWesternNames) {
         const QByteArray latin1 = QString::fromUtf8(name).toLatin1();
         EXPECT_EQ(Latin1TagTextToUtf8(latin1.toStdString()), name) << "bytes " << latin1.toHex(' ').toStdString();
+        EXPECT_EQ(EightBitTagTextToUtf8(latin1.toStdString()), name) << "bytes " << latin1.toHex(' ').toStdString();
+        EXPECT_EQ(EightBitTagTextToUtf8(name), name);
     }
 }
 
@@ -138,13 +146,16 @@ const char* const kChineseNames[] = {
     "体面", "起风了", "芒种", "少年", "野狼disco", "你的答案", "K歌", "MV版",
 };
 
-TEST(TagTextTables, ChineseNamesInGbkReadAsGbk)
+TEST(TagTextTables, ChineseNamesInGbkOrUtf8ReadRight)
 {
     for (const char* name : kChineseNames) {
         const std::string gbk = gbkBytes(name);
         ASSERT_FALSE(gbk.empty()) << name << " has no GBK form";
         EXPECT_EQ(Latin1TagTextToUtf8(gbk), name)
             << "bytes " << QByteArray::fromStdString(gbk).toHex(' ').toStdString();
+        EXPECT_EQ(EightBitTagTextToUtf8(gbk), name)
+            << "bytes " << QByteArray::fromStdString(gbk).toHex(' ').toStdString();
+        EXPECT_EQ(EightBitTagTextToUtf8(name), name);
     }
 }
 
@@ -156,6 +167,36 @@ INSTANTIATE_TEST_SUITE_P(Utf8, TagText, ::testing::Values(
     TextCase {"surrogate", Utf8, "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     TextCase {"beyond the last character", Utf8, "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     TextCase {"cut at the end", Utf8, "\xE5\x86", "\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    caseName<TextCase>);
+
+// ID3v1 fields and frames marked Latin-1 that hold UTF-8.
+INSTANTIATE_TEST_SUITE_P(EightBit, TagText, ::testing::Values(
+    TextCase {"UTF-8 kana", EightBit, "\xE3\x82\xB5\xE3\x83\xB3\xE3\x83\x97\xE3\x83\xAB", "サンプル"},
+    TextCase {"UTF-8 cut short by the field's end", EightBit, "\xE3\x82\xB5\xE3\x83", "サ"},
+    TextCase {"UTF-8 C1 control as Windows-1252", EightBit, "\xC2\x93x\xC2\x94 \xC3\xA9", "“x” é"},
+    TextCase {"GBK stays GBK", EightBit, "\xC7\xE0\xE8\xD6", "青柚"},
+    TextCase {"GBK that is valid UTF-8 by chance stays GBK", EightBit, "\xD1\xA9", "雪"},
+    TextCase {"UTF-8 accent GBK would read as Chinese", EightBit, "Caf\xC3\xA9", "Café"},
+    TextCase {"UTF-8 Cyrillic", EightBit, "\xD0\x9C\xD0\xB0\xD0\xBC\xD0\xB0", "Мама"},
+    TextCase {"Latin-1 stays Latin-1", EightBit, "Caf\xE9", "Café"},
+    TextCase {"ASCII as it stands", EightBit, "Tail Title", "Tail Title"}),
+    caseName<TextCase>);
+
+// Frames marked UTF-16: the byte order mark decides, else the text.
+INSTANTIATE_TEST_SUITE_P(Utf16, TagText, ::testing::Values(
+    TextCase {"little-endian mark", Utf16, std::string("\xFF\xFET\0o\0", 6), "To"},
+    TextCase {"big-endian mark", Utf16, std::string("\xFE\xFF\0T\0o", 6), "To"},
+    TextCase {"no mark, Latin text little-endian", Utf16, std::string("T\0o\0n\0y\0 \0H\0", 12), "Tony H"},
+    TextCase {"no mark, Latin text big-endian", Utf16, std::string("\0T\0o\0n\0y\0 \0H", 12), "Tony H"},
+    TextCase {"no mark, ideographs that read only big-endian", Utf16, "\x97\x52\x67\xDA", "青柚"},
+    TextCase {"no mark, ideographs read alike either way: little-endian", Utf16, "\x52\x97\xDA\x67", "青柚"},
+    TextCase {"a pair of surrogates", Utf16, std::string("\xFF\xFE\x40\xD8\x00\xDC", 6), "\xF0\xA0\x80\x80"},
+    TextCase {"unpaired surrogate", Utf16, std::string("\xFF\xFE" "a\0\x00\xDC", 6), "a\xEF\xBF\xBD"},
+    TextCase {"odd last byte as a unit's low byte", Utf16, std::string("\xFF\xFE" "a\0b", 5), "ab"},
+    TextCase {"terminator cut to one byte", Utf16, std::string("\xFF\xFE" "a\0\0", 5), "a"},
+    TextCase {"C1 control as Windows-1252", Utf16, std::string("\xFF\xFE\x80\0", 4), "€"},
+    TextCase {"UTF-16BE without a mark", Utf16BigEndian, std::string("\0T\x51\xAC", 4), "T冬"},
+    TextCase {"UTF-16BE with a mark that says otherwise", Utf16BigEndian, std::string("\xFF\xFET\0", 4), "T"}),
     caseName<TextCase>);
 
 } // namespace

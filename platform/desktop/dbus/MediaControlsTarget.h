@@ -53,7 +53,9 @@ public:
 
     virtual ~MediaControlsTarget() = default;
 
-    virtual State state() const = 0;
+    // Not const: a read is when the target catches up with the song that
+    // plays (the player's starts reading a newly opened song's tags then).
+    virtual State state() = 0;
 
     // The next and the previous song, as the window's buttons.
     virtual void next() = 0;

@@ -1,6 +1,5 @@
 #include "platform/toolkit/controls/Label.h"
 
-#include "platform/toolkit/FontPages.h"
 #include "platform/toolkit/controls/Accessibility.h"
 
 #include <QPainter>
@@ -17,7 +16,6 @@ void Label::setCaption(const QString& caption)
         return;
     m_caption = caption;
     update();
-    ReleaseFontPagesSoon();
     SendNameChanged(this);
 }
 

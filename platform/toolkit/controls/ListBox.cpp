@@ -1,53 +1,59 @@
 #include "platform/toolkit/controls/ListBox.h"
 
-#include "platform/toolkit/FontPages.h"
-
-#include <QScrollBar>
+#include <QListWidget>
 #include <QSignalBlocker>
 
-ListBox::ListBox(QWidget* parent) : QListWidget(parent)
+QWidget* ListBox::Create(QWidget* parent)
 {
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSortingEnabled(false);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setUniformItemSizes(true);
-    setFocusPolicy(Qt::StrongFocus);
-    // Rows scrolled into view draw names not drawn before.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [] { ReleaseFontPagesSoon(); });
+    auto* view = new QListWidget(parent);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSortingEnabled(false);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setUniformItemSizes(true);
+    view->setFocusPolicy(Qt::StrongFocus);
+    new ListBox(view);
+    return view;
 }
+
+ListBox::ListBox(QListWidget* view) : QObject(view), m_view(view) {}
 
 int ListBox::selection() const
 {
-    const QList<QListWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? -1 : row(selected.first());
+    const QList<QListWidgetItem*> selected = m_view->selectedItems();
+    return selected.isEmpty() ? -1 : m_view->row(selected.first());
 }
 
 void ListBox::setSelection(int index)
 {
-    const QSignalBlocker blocker(this);
-    if (index > count() - 1)
-        index = count() - 1;
+    const QSignalBlocker blocker(m_view);
+    if (index > m_view->count() - 1)
+        index = m_view->count() - 1;
     if (index < 0) {
-        clearSelection();
-        setCurrentItem(nullptr);
+        m_view->clearSelection();
+        m_view->setCurrentItem(nullptr);
         return;
     }
-    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-    scrollToItem(item(index));
+    m_view->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    m_view->scrollToItem(m_view->item(index));
+}
+
+int ListBox::GetListItemCount() const
+{
+    return m_view->count();
 }
 
 QString ListBox::GetListItemText(int index) const
 {
     // item() gives null for a row outside the list.
-    const QListWidgetItem* entry = item(index);
+    const QListWidgetItem* entry = m_view->item(index);
     return entry ? entry->text() : QString();
 }
 
 QVariant ListBox::GetListItemData(int index) const
 {
-    const QListWidgetItem* entry = item(index);
+    const QListWidgetItem* entry = m_view->item(index);
     return entry ? entry->data(Qt::UserRole) : QVariant();
 }
 
@@ -55,6 +61,5 @@ void ListBox::AddListItem(const QString& text, const QVariant& data)
 {
     auto* entry = new QListWidgetItem(text);
     entry->setData(Qt::UserRole, data);
-    addItem(entry);
-    ReleaseFontPagesSoon();
+    m_view->addItem(entry);
 }

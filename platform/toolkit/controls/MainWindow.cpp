@@ -1,6 +1,5 @@
 #include "platform/toolkit/controls/MainWindow.h"
 
-#include "platform/toolkit/FontPages.h"
 #include "platform/toolkit/TrayIcon.h"
 
 #include <QDropEvent>
@@ -58,37 +57,35 @@ void MainWindow::fitToFrame()
     setFixedSize(width, height);
 }
 
-int MainWindow::state() const
+MainWindow::WindowState MainWindow::state() const
 {
     const Qt::WindowStates s = windowState();
     if (s & Qt::WindowMinimized)
-        return 2;
+        return WindowState::Minimised;
     if (s & Qt::WindowMaximized)
-        return 3;
-    return 0;
+        return WindowState::Maximised;
+    return WindowState::Normal;
 }
 
-void MainWindow::setState(int state)
+void MainWindow::setState(WindowState state)
 {
     switch (state) {
-    case 0:
+    case WindowState::Normal:
         showNormal();
         break;
-    case 1:
+    case WindowState::RestoreAndCentre:
         setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         showNormal();
         centreOnScreen();
         activateWindow();
         raise();
         break;
-    case 2:
+    case WindowState::Minimised:
         showMinimized();
         break;
-    case 3:
+    case WindowState::Maximised:
         // The window has a fixed size and offers no maximising.
         break;
-    default:
-        return;
     }
     emit moved();
 }
@@ -205,7 +202,6 @@ void MainWindow::dropEvent(QDropEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    ReleaseFontPagesSoon();
     if (!m_shownOnce) {
         m_shownOnce = true;
         QTimer::singleShot(0, this, [this] {

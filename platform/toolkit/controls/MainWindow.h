@@ -29,11 +29,17 @@ public:
     // manager lets us, and the client size the controls need at least.
     void setOuterSize(QSize outer, QSize minimumClient);
 
-    // Reads 2 while minimised, 3 while maximised, else 0. Writes (while
-    // visible): 0 normal, 1 restore and centre on the screen, 2 minimise,
-    // 3 maximise. A write raises moved before it returns.
-    int state() const;
-    void setState(int state);
+    // Reads Minimised, Maximised, else Normal. Writes (while shown):
+    // RestoreAndCentre restores it and centres it on the screen; Maximised
+    // does nothing, as the window has a fixed size. A write raises moved
+    // before it returns.
+    enum class WindowState { Normal = 0, RestoreAndCentre = 1, Minimised = 2, Maximised = 3 };
+    WindowState state() const;
+    void setState(WindowState state);
+
+    // Shown on the desktop, or hidden (to the notification-area icon).
+    bool shown() const { return isVisible(); }
+    void setShown(bool shown) { setVisible(shown); }
 
     void centreOnScreen();
 

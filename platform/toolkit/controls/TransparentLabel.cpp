@@ -1,6 +1,5 @@
 #include "platform/toolkit/controls/TransparentLabel.h"
 
-#include "platform/toolkit/FontPages.h"
 #include "platform/toolkit/controls/Accessibility.h"
 
 #include <QPainter>
@@ -18,7 +17,6 @@ void TransparentLabel::setCaption(const QString& caption)
     if (caption == m_caption)
         return;
     m_caption = caption;
-    ReleaseFontPagesSoon();
     // The widget is not opaque, so Qt repaints the parent and the siblings
     // beneath the area before the new caption is drawn.
     update();

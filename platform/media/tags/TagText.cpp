@@ -1,4 +1,4 @@
-#include "platform/media/TagText.h"
+#include "platform/media/tags/TagText.h"
 
 #include <iconv.h>
 
@@ -71,8 +71,9 @@ struct Sequence {
 // unassigned); nothing when some sequence is valid in neither.
 std::optional<std::vector<Sequence>> decodeGbk(std::string_view bytes)
 {
-    Converter gbk("UTF-32LE", "GBK");
-    Converter gb18030("UTF-32LE", "GB18030");
+    // Opening a converter loads its tables: each thread keeps its own.
+    thread_local Converter gbk("UTF-32LE", "GBK");
+    thread_local Converter gb18030("UTF-32LE", "GB18030");
     std::vector<Sequence> text;
     size_t i = 0;
     while (i < bytes.size()) {
@@ -163,7 +164,7 @@ bool meantAsGbk(const std::vector<Sequence>& text)
 {
     if (std::none_of(text.begin(), text.end(), [](const Sequence& s) { return IsCjkCharacter(s.c); }))
         return false;
-    Converter big5("BIG5", "UTF-32LE");
+    thread_local Converter big5("BIG5", "UTF-32LE");
     for (size_t i = 0; i < text.size();) {
         if (text[i].bytes.size() == 1) {
             ++i;
@@ -177,6 +178,146 @@ bool meantAsGbk(const std::vector<Sequence>& text)
         i = last + 1;
     }
     return true;
+}
+
+
+// What Windows-1252 puts at the codes 0x80 to 0x9F; 0 where it has nothing.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+void appendShown(std::string& out, char32_t c)
+{
+    if (c >= 0x80 && c <= 0x9F)
+        c = kWindows1252High[c - 0x80] ? kWindows1252High[c - 0x80] : 0xFFFD;
+    AppendUtf8(out, c);
+}
+
+// The length of the valid UTF-8 sequence at bytes[i], its character in c;
+// 0 when none starts there.
+size_t utf8SequenceAt(std::string_view bytes, size_t i, char32_t& c)
+{
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const size_t length = b < 0x80 ? 1 : isByteIn(b, 0xC2, 0xDF) ? 2 : isByteIn(b, 0xE0, 0xEF) ? 3 : isByteIn(b, 0xF0, 0xF4) ? 4 : 0;
+    c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    if (length == 0 || i + length > bytes.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(bytes[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// Valid UTF-8 of the bytes, each byte outside a valid sequence as U+FFFD,
+// C1 control characters mapped where mapC1 says so.
+std::string cleanUtf8(std::string_view bytes, bool mapC1)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    // Runs of characters that stay as they are go out in one piece.
+    size_t kept = 0;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t c = static_cast<unsigned char>(bytes[i]);
+        const size_t length = c < 0x80 ? 1 : utf8SequenceAt(bytes, i, c);
+        if (length == 1 || (length > 1 && !(mapC1 && length == 2 && c <= 0x9F))) {
+            i += length;
+            continue;
+        }
+        out.append(bytes.substr(kept, i - kept));
+        if (length == 0) {
+            AppendUtf8(out, 0xFFFD);
+            ++i;
+        } else {
+            appendShown(out, c);
+            i += length;
+        }
+        kept = i;
+    }
+    out.append(bytes.substr(kept));
+    return out;
+}
+
+// Whether UTF-8 text holds a letter of CJK writing.
+bool containsCjk(std::string_view utf8)
+{
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t c = 0;
+        const size_t length = utf8SequenceAt(utf8, i, c);
+        if (length > 1 && IsCjkCharacter(c))
+            return true;
+        i += std::max<size_t>(length, 1);
+    }
+    return false;
+}
+
+// Whether the bytes start a UTF-8 sequence that the end of the text cut
+// short.
+bool isCutUtf8Sequence(std::string_view tail)
+{
+    const auto lead = static_cast<unsigned char>(tail[0]);
+    const size_t length = isByteIn(lead, 0xC2, 0xDF) ? 2 : isByteIn(lead, 0xE0, 0xEF) ? 3 : isByteIn(lead, 0xF0, 0xF4) ? 4 : 0;
+    if (tail.size() >= length)
+        return false;
+    return std::all_of(tail.begin() + 1, tail.end(), [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; });
+}
+
+// The characters of UTF-16 text in one byte order, unpaired surrogates as
+// U+FFFD. An odd last byte is a unit whose other byte is missing: zero, as
+// where a writer left out the terminator's second byte.
+std::u32string utf16Characters(std::string_view bytes, bool bigEndian)
+{
+    std::u32string text;
+    std::string padded;
+    if (bytes.size() % 2) {
+        padded = std::string(bytes) + '\0';
+        bytes = padded;
+    }
+    const auto unitAt = [&](size_t i) -> char32_t {
+        const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (first << 8 | second) : (second << 8 | first);
+    };
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char32_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            const char32_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                text += 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+                continue;
+            }
+        }
+        if (unit != 0)
+            text += (unit >= 0xD800 && unit <= 0xDFFF) ? char32_t(0xFFFD) : unit;
+    }
+    return text;
+}
+
+// How much a reading of UTF-16 text looks like text: characters of the
+// Latin range count most, since a swapped one reads as a CJK ideograph;
+// letters and punctuation of other scripts count once; control
+// characters, unpaired surrogates, private use and non-characters count
+// against it.
+int textLikeness(const std::u32string& text)
+{
+    int score = 0;
+    for (char32_t c : text) {
+        if (c == 0xFFFD || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F) ||
+            (c >= 0xE000 && c <= 0xF8FF) || c == 0xFFFE || c == 0xFFFF)
+            score -= 4;
+        else if (c <= 0xFF)
+            score += 3;
+        else if (IsCjkCharacter(c) || (c >= 0x0100 && c <= 0x052F) || (c >= 0x2000 && c <= 0x206F) ||
+                 (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF))
+            score += 1;
+    }
+    return score;
 }
 
 } // namespace
@@ -226,35 +367,66 @@ std::string Latin1TagTextToUtf8(std::string_view bytes)
         return out;
     }
     for (char c : bytes)
-        AppendUtf8(out, static_cast<unsigned char>(c));
+        appendShown(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string EightBitTagTextToUtf8(std::string_view bytes)
+{
+    size_t i = 0;
+    size_t nonAscii = 0;
+    bool beyondTwoBytes = false, beyondLatin = false;
+    while (i < bytes.size()) {
+        char32_t c = 0;
+        const size_t length = utf8SequenceAt(bytes, i, c);
+        if (length == 0)
+            break;
+        nonAscii += length > 1;
+        beyondTwoBytes = beyondTwoBytes || length > 2;
+        beyondLatin = beyondLatin || c > 0x24F;
+        i += length;
+    }
+    const bool utf8 = nonAscii > 0 && (i == bytes.size() || isCutUtf8Sequence(bytes.substr(i)));
+    if (!utf8)
+        return Latin1TagTextToUtf8(bytes);
+    // One or two GBK ideographs can make valid two-byte UTF-8 by chance
+    // (雪 reads as a Cyrillic letter): where the UTF-8 reading gives no
+    // more than two such letters of a script beyond Latin, GBK that reads
+    // as Chinese wins.
+    if (!beyondTwoBytes && beyondLatin && nonAscii <= 2) {
+        std::string gbk = Latin1TagTextToUtf8(bytes);
+        if (containsCjk(gbk))
+            return gbk;
+    }
+    return WithoutC1Controls(bytes.substr(0, i));
+}
+
+std::string Utf16TagTextToUtf8(std::string_view bytes, bool bigEndian)
+{
+    const bool marked = bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF");
+    std::u32string text;
+    if (marked) {
+        text = utf16Characters(bytes.substr(2), bytes[0] == '\xFE');
+    } else if (bigEndian) {
+        text = utf16Characters(bytes, true);
+    } else {
+        text = utf16Characters(bytes, false);
+        std::u32string swapped = utf16Characters(bytes, true);
+        if (textLikeness(swapped) > textLikeness(text))
+            text = std::move(swapped);
+    }
+    std::string out;
+    for (char32_t c : text)
+        appendShown(out, c);
     return out;
 }
 
 std::string ValidUtf8(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        size_t length = b < 0x80 ? 1 : isByteIn(b, 0xC2, 0xDF) ? 2 : isByteIn(b, 0xE0, 0xEF) ? 3 : isByteIn(b, 0xF0, 0xF4) ? 4 : 0;
-        char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-        bool valid = length > 0 && i + length <= bytes.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        valid = valid && !(length == 3 && c < 0x800) && !(length == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
-                !(c >= 0xD800 && c <= 0xDFFF);
-        if (!valid) {
-            AppendUtf8(out, 0xFFFD);
-            ++i;
-            continue;
-        }
-        out.append(bytes.substr(i, length));
-        i += length;
-    }
-    return out;
+    return cleanUtf8(bytes, false);
+}
+
+std::string WithoutC1Controls(std::string_view utf8)
+{
+    return cleanUtf8(utf8, true);
 }
