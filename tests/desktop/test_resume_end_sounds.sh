@@ -11,7 +11,7 @@
 # the next (the 0.1 s the song leaves of its second, 300 ms, and the
 # timer's own slack), each song heard for at least 0.8 s (the next tick
 # cuts what a start 100 ms after its tick leaves of the 0.9 s), and never
-# two songs sounding together for 50 ms or more.
+# two songs sounding together for 75 ms or more.
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 
@@ -123,16 +123,18 @@ awk '{ new[NR] = $1; old[NR] = $2; gap[NR] = $3; heard[NR] = $4 }
         told[i] = 1
       }
   }' "$work/ends.changes"
-# Two songs at once: runs of two or more windows (50 ms) in which tones of
-# two songs sound, "START MS SONGS".
+# Two songs at once: runs of three or more windows (75 ms) in which tones
+# of two songs sound, "START MS SONGS". Where one song ends and the next
+# begins without a gap, the windows of the two edges each hold a trace of
+# the tones near them.
 awk -v n="$per_song" '
   { songs = ""; k = 0; delete seen
     for (i = 3; i <= NF; i++) { s = int($i / n); if (!(s in seen)) { seen[s] = 1; songs = songs (k++ ? "+" : "") s } } }
   k > 1 { if (!run) { from = $1; what = songs }; run++; next }
-  run > 1 { printf "%.3f %d %s\n", from, run * 25, what }
+  run > 2 { printf "%.3f %d %s\n", from, run * 25, what }
   { run = 0 }' "$work/ends.windows" >"$work/ends.together"
 together=$(wc -l <"$work/ends.together")
-echo "two songs at once, for 50 ms or more: $together times"
+echo "two songs at once, for 75 ms or more: $together times"
 awk '{ printf "  songs %s sounded together for %d ms from %s\n", $3, $2, $1 }' "$work/ends.together"
 ((ends >= 50 && wrong == 0 && late == 0 && short == 0 && together == 0)) || bad=1
 

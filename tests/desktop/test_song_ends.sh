@@ -9,7 +9,8 @@
 # Every next song (or the replayed one) must sound within 1.1 s of the
 # last sound of the song before (the tick's second plus 100 ms), be the
 # one the mode asks for, and no song may sound for less than its whole
-# seconds (the rule moves on only once its position reaches them).
+# seconds (the rule moves on only once its position reaches them) nor fall
+# silent inside itself.
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 
@@ -62,14 +63,27 @@ stop_listening
 
 "$sound_probe" windows "$work/ends.rec" "$tones" >"$work/ends.windows" || fail "cannot read the recording"
 # Runs of one song's tone, broken by 75 ms or more of silence or by
-# another song: "SONG START END", in seconds.
-awk 'NF > 2 {
-    s = $3
-    if (cur != "" && (s != cur || $1 - last >= 0.075)) printf "%d %.3f %.3f\n", cur, began, last
-    if (cur == "" || s != cur || $1 - last >= 0.075) { cur = s; began = $1 }
-    last = $1 + 0.025
-  }
-  END { if (cur != "") printf "%d %.3f %.3f\n", cur, began, last }' "$work/ends.windows" >"$work/runs"
+# another song: "SONG START END", in seconds. Inside a run, a gap of less
+# than 75 ms, or windows of less than 75 ms whose loudest tone is another
+# song's before the song sounds again, are dropouts: "SONG TIME MS" in
+# dropouts.
+awk -v dropouts="$work/dropouts" '{ t[++w] = $1; top[w] = NF > 2 ? $3 : -1 }
+  END {
+    for (i = 1; i <= w; i++) {
+      if (top[i] < 0) continue
+      s = top[i]
+      if (cur != "" && s != cur && t[i] - last < 0.075) {
+        for (j = i + 1; j <= w && t[j] < last + 0.075 && top[j] != cur; j++) ;
+        if (j <= w && t[j] < last + 0.075) { printf "%d %.3f %d\n", cur, last, (t[j] - last) * 1000 + 0.5 > dropouts; last = t[j] + 0.025; i = j; continue }
+      }
+      if (cur != "" && s == cur && t[i] - last >= 0.001 && t[i] - last < 0.075)
+        printf "%d %.3f %d\n", cur, last, (t[i] - last) * 1000 + 0.5 > dropouts
+      if (cur != "" && (s != cur || t[i] - last >= 0.075)) printf "%d %.3f %.3f\n", cur, began, last
+      if (cur == "" || s != cur || t[i] - last >= 0.075) { cur = s; began = t[i] }
+      last = t[i] + 0.025
+    }
+    if (cur != "") printf "%d %.3f %.3f\n", cur, began, last
+  }' "$work/ends.windows" >"$work/runs"
 # Each song end: "SONG NEXT GAP-MS HEARD-MS LENGTH", the song, the one
 # after it, the silence between, how long the song was heard and its
 # length. No end of the rule: a run over before 播放 (the 下一首 that 播放
@@ -99,8 +113,13 @@ echo "song ends: $ends, $wrong not followed by the song the mode asks for, $late
   "$short heard for less than their whole seconds; last sound to next sound: median $median ms, worst $worst ms"
 awk -v c="$count" '$2 != ($1 + 1) % c && !($2 == $1 && $1 == 0) || $3 > 1100 || $4 < int($5) * 1000 - 50 {
     printf "  song %d (%s s, heard for %d ms) was followed by song %d after %d ms\n", $1, $5, $4, $2, $3 }' "$work/result"
+touch "$work/dropouts"
+drops=$(wc -l <"$work/dropouts")
+echo "dropouts inside a song (its tone gone for less than 75 ms): $drops"
+awk '{ printf "  song %d: its tone gone for %d ms at %s\n", $1, $3, $2 }' "$work/dropouts"
 # 单曲循环 for 12 s gives at least three replays, each list mode eleven
 # song ends.
 ((ends >= 25)) || fail "only $ends song ends were heard, not at least 25: $(cat "$work/runs")"
 ((wrong == 0 && late == 0 && short == 0)) || fail "a next song did not follow at once"
+((drops == 0)) || fail "a song was not heard whole"
 pass "$ends song ends in the three play modes, each next song heard within 1.1 s"
