@@ -73,22 +73,21 @@ stop_listening
 # starts by the rule are looked for after the 播放: each song of the list
 # in turn, from 1.5 s after the song before first sounded.
 awk -v n="$per_song" -v c="$count" -v played="$played" -v rule=$((2 * count)) '
-  NR == FNR { start[++w] = $1; top[w] = NF > 2 ? $3 : -1; list[w] = ""; for (i = 3; i <= NF; i++) list[w] = list[w] " " $i; next }
+  NR == FNR { start[++w] = $1; top[w] = NF > 2 ? $3 : -1; next }
   { way[++p] = $1; at[p] = $2; song[p] = $3 }
-  function has(i, tone,   m, t, j) { m = split(list[i], t, " "); for (j = 1; j <= m; j++) if (t[j] == tone) return 1; return 0 }
-  function hasSong(i, s,   m, t, j) { m = split(list[i], t, " "); for (j = 1; j <= m; j++) if (int(t[j] / n) == s) return t[j]; return -1 }
-  # heard(FROM, SONG, SPAN): first (the first window with any part of
-  # SONG from FROM on, for SPAN s), part (its part) and opening (from the
-  # first window with the opening to the first where the second part is
-  # the loudest: the window where a tone sets in holds a trace of every
-  # tone near it).
+  # heard(FROM, SONG, SPAN): first (the first window, from FROM on for
+  # SPAN s, whose loudest tone is a part of SONG), part (that part) and
+  # opening (from the first window where the opening is the loudest to the
+  # first where the second part is). A tone counts where it is the
+  # loudest: the windows where a tone sets in or stops hold a trace of
+  # every tone near it.
   function heard(from, s, span,   i, tone, open, second) {
     first = ""; part = "-"; opening = "-"; open = ""; second = ""
     for (i = 1; i <= w; i++) {
       if (start[i] + 0.025 <= from || start[i] >= from + span) continue
-      tone = hasSong(i, s)
-      if (first == "" && tone >= 0) { first = start[i]; part = tone % n }
-      if (open == "" && has(i, s * n)) open = start[i]
+      tone = top[i]
+      if (first == "" && tone >= 0 && int(tone / n) == s) { first = start[i]; part = tone % n }
+      if (open == "" && tone == s * n) open = start[i]
       if (open != "" && second == "" && top[i] == s * n + 1) second = start[i]
     }
     if (open != "" && second != "") opening = int((second - open) * 1000 + 0.5)

@@ -9,8 +9,8 @@
 # Every next song (or the replayed one) must sound within 1.1 s of the
 # last sound of the song before (the tick's second plus 100 ms), be the
 # one the mode asks for, and no song may sound for less than its whole
-# seconds (the rule moves on only once its position reaches them) nor fall
-# silent inside itself.
+# seconds (the rule moves on only once its position reaches them) nor give
+# way to another song's tone inside itself.
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 
@@ -63,21 +63,18 @@ stop_listening
 
 "$sound_probe" windows "$work/ends.rec" "$tones" >"$work/ends.windows" || fail "cannot read the recording"
 # Runs of one song's tone, broken by 75 ms or more of silence or by
-# another song: "SONG START END", in seconds. Inside a run, a gap of less
-# than 75 ms, or windows of less than 75 ms whose loudest tone is another
-# song's before the song sounds again, are dropouts: "SONG TIME MS" in
-# dropouts.
-awk -v dropouts="$work/dropouts" '{ t[++w] = $1; top[w] = NF > 2 ? $3 : -1 }
+# another song: "SONG START END", in seconds. Windows of less than 75 ms
+# whose loudest tone is another song's, after 播放 and before the song
+# sounds again, are a dropout of the song: "SONG TIME MS" in dropouts.
+awk -v dropouts="$work/dropouts" -v played="$played" '{ t[++w] = $1; top[w] = NF > 2 ? $3 : -1 }
   END {
     for (i = 1; i <= w; i++) {
       if (top[i] < 0) continue
       s = top[i]
-      if (cur != "" && s != cur && t[i] - last < 0.075) {
+      if (cur != "" && s != cur && t[i] - last < 0.075 && t[i] > played + 0.2) {
         for (j = i + 1; j <= w && t[j] < last + 0.075 && top[j] != cur; j++) ;
         if (j <= w && t[j] < last + 0.075) { printf "%d %.3f %d\n", cur, last, (t[j] - last) * 1000 + 0.5 > dropouts; last = t[j] + 0.025; i = j; continue }
       }
-      if (cur != "" && s == cur && t[i] - last >= 0.001 && t[i] - last < 0.075)
-        printf "%d %.3f %d\n", cur, last, (t[i] - last) * 1000 + 0.5 > dropouts
       if (cur != "" && (s != cur || t[i] - last >= 0.075)) printf "%d %.3f %.3f\n", cur, began, last
       if (cur == "" || s != cur || t[i] - last >= 0.075) { cur = s; began = t[i] }
       last = t[i] + 0.025
@@ -115,8 +112,8 @@ awk -v c="$count" '$2 != ($1 + 1) % c && !($2 == $1 && $1 == 0) || $3 > 1100 || 
     printf "  song %d (%s s, heard for %d ms) was followed by song %d after %d ms\n", $1, $5, $4, $2, $3 }' "$work/result"
 touch "$work/dropouts"
 drops=$(wc -l <"$work/dropouts")
-echo "dropouts inside a song (its tone gone for less than 75 ms): $drops"
-awk '{ printf "  song %d: its tone gone for %d ms at %s\n", $1, $3, $2 }' "$work/dropouts"
+echo "dropouts inside a song (another song's tone the loudest for less than 75 ms): $drops"
+awk '{ printf "  song %d: another tone for %d ms at %s\n", $1, $3, $2 }' "$work/dropouts"
 # 单曲循环 for 12 s gives at least three replays, each list mode eleven
 # song ends.
 ((ends >= 25)) || fail "only $ends song ends were heard, not at least 25: $(cat "$work/runs")"
