@@ -14,10 +14,11 @@
 //   T song I SECONDS RATE   song I (a tone of 400 + 200 * I Hz) starts
 //   T lost                  the server went away
 //
-//   stream_trace [--pause-at S --pause-for S] SECONDS@RATE...
+//   stream_trace [--pause-at S --pause-for S] [--switch-at S] SECONDS@RATE...
 //
-// Each song plays to its end; the next starts half a second after the
-// server says the last frame has played. A sound_probe recording of the
+// Each song plays to its end, and the next starts half a second after the
+// server says the last frame has played; with --switch-at the next starts
+// S seconds into the song before, as a press of 下一首 does. A sound_probe recording of the
 // monitor beside it gives what was really heard, in the same clock.
 
 #include <pulse/pulseaudio.h>
@@ -184,7 +185,12 @@ int main(int argc, char** argv)
     std::vector<Song> songs;
     double pauseAt = -1;
     double pauseFor = 0;
+    double switchAt = -1;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--switch-at") == 0 && i + 1 < argc) {
+            switchAt = std::atof(argv[++i]);
+            continue;
+        }
         if (std::strcmp(argv[i], "--pause-at") == 0 && i + 1 < argc) {
             pauseAt = std::atof(argv[++i]);
             continue;
@@ -246,6 +252,10 @@ int main(int argc, char** argv)
             pa_operation_unref(pa_stream_update_timing_info(s.stream, nullptr, nullptr));
             s.corked = false;
             say("uncork");
+        }
+        if (switchAt >= 0 && i + 1 < songs.size()) {
+            sleepLocked(s, switchAt);
+            continue;
         }
         waitPlayed(s);
         sleepLocked(s, 0.5);
