@@ -1,10 +1,13 @@
 # Parts shared by the private test sessions (scripts/desktop-session,
 # scripts/wayland-session); each sources this file. A session keeps the
 # process ids of what it started in pids; they are stopped, last first,
-# when the session's shell ends.
+# when the session's shell ends. With QY_KEEP_FAILED set to a folder, the
+# session's own folder (the test's recordings and the servers' logs) is
+# copied there first when the session ends with a failure.
 
 pids=()
 session_cleanup() {
+  local status=$?
   # The sound server's pids are read from their file, one a line in the
   # order they were started: a test may have restarted the server.
   [ -s "$work/pulse.pid" ] && mapfile -t -O "${#pids[@]}" pids <"$work/pulse.pid"
@@ -18,13 +21,19 @@ session_cleanup() {
   done
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
   wait 2>/dev/null
+  if [ -n "${QY_KEEP_FAILED:-}" ] && [ "$status" != 0 ] && [ "$status" != 77 ]; then
+    mkdir -p "$QY_KEEP_FAILED" &&
+      cp -r "$work" "$QY_KEEP_FAILED/$session_command.${QY_SOUND_SERVER:-pulseaudio}.${work##*.}"
+  fi
   rm -rf "$work"
 }
 
-# session_begin NAME: the session's private folder (in work), removed at
-# the end, with its runtime folder, home and configuration folder.
+# session_begin NAME COMMAND: the session's private folder (in work),
+# removed at the end, with its runtime folder, home and configuration
+# folder; the name of COMMAND names a copy QY_KEEP_FAILED keeps.
 session_begin() {
   work=$(mktemp -d "/tmp/qy-$1.XXXXXX")
+  session_command=$(basename "${2:-command}")
   trap session_cleanup EXIT
   export XDG_RUNTIME_DIR="$work/runtime"
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"

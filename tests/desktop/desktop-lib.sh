@@ -369,6 +369,8 @@ start_listening() {
 }
 stop_listening() {
   kill "$listener" 2>/dev/null
+  for _ in $(seq 100); do kill -0 "$listener" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$listener" 2>/dev/null && { kill -9 "$listener"; echo "the recorder did not stop within 5 s" >&2; }
   wait "$listener"
 }
 
@@ -440,6 +442,9 @@ restart_heard() {
   local pid socket=$XDG_RUNTIME_DIR/pulse/native
   pid=$(cat "$QY_SESSION_DIR/pulse.pid")
   kill "$pid"
+  # A server that has not ended 5 s after being asked is killed.
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -9 "$pid" 2>/dev/null
   while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
   sleep "$down"
   sed "s|socket=$socket\$|socket=$socket.hidden|" "$QY_SESSION_DIR/pulse.pa" >"$work/hidden.pa"

@@ -77,6 +77,11 @@ run() {
   sleep 0.5
   echo quit >&9
   exec 9>&-
+  for _ in $(seq 200); do kill -0 "$shell" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$shell" 2>/dev/null; then
+    kill -9 "$shell"
+    fail "$name: the engine did not quit within 10 s of being told to: $(tail -n 3 "$work/$name.log")"
+  fi
   wait "$shell"
   stop_listening
   pkill -f "sound_probe record $work/$name.after" 2>/dev/null
