@@ -212,6 +212,14 @@ size_t PulseOutput::framesAhead() const
     return size_t(1) << 16;
 }
 
+// The server takes what is ready and asks again, and decoding runs many
+// times faster than real time: a few hundred ms is enough to start on, and
+// a busy machine starts the song sooner.
+size_t PulseOutput::framesBeforeSound() const
+{
+    return size_t(1) << 14;
+}
+
 void PulseOutput::setVolume(int left, int right)
 {
     Lock lock(*this);
