@@ -504,9 +504,7 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
 
 void PulseOutput::onWrite(pa_stream*, size_t, void* self)
 {
-    auto* output = static_cast<PulseOutput*>(self);
-    output->m_account.askedForMore(output->nowUs());
-    output->writeWhatFits();
+    static_cast<PulseOutput*>(self)->writeWhatFits();
 }
 
 void PulseOutput::onTimingTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
