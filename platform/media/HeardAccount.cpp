@@ -44,9 +44,9 @@ void HeardAccount::wrote(int64_t frames, int64_t nowUs)
 // it held: the earlier line is kept, stopped at the last frame taken.
 void HeardAccount::timing(const StreamTiming& timing, int64_t nowUs)
 {
-    m_lastAnswerUs = nowUs;
     if (m_state != State::Playing || timing.takenAtUs < m_freshAfterUs)
         return;
+    m_lastAnswerUs = std::max(m_lastAnswerUs, std::min(timing.takenAtUs, nowUs));
     int64_t taken = m_written - timing.queued;
     // A sink that ran dry may keep less than one of its periods queued,
     // which it sounds no sooner than more comes (PipeWire's does): all it

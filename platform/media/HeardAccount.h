@@ -30,14 +30,14 @@ public:
     void beginRun(long rate, bool realTime, int64_t nowUs);
     void wrote(int64_t frames, int64_t nowUs);
     void timing(const StreamTiming& timing, int64_t nowUs);
-    // The server asked for more of the stream: it was playing until now.
-    void askedForMore(int64_t nowUs) { m_lastAnswerUs = nowUs; }
     void corked(int64_t nowUs);
     void uncorked(int64_t nowUs);
     // The stream or its server went away: nothing more of the run is heard,
-    // and what it played is counted only up to the server's last answer or
-    // request (a server can stop playing a while before its connection
-    // closes).
+    // and what it played is counted only up to when the server took its
+    // last answer. A server can stop playing a while before its connection
+    // closes, and what it then says, or asks for, may be of a sink that no
+    // longer sounds: counting too little only plays a moment again, counting
+    // too much loses it.
     void lost(int64_t nowUs);
 
     long rate() const { return m_rate; }
@@ -64,7 +64,7 @@ private:
     // Answers taken before this moment (the last start, flush, cork or
     // uncork) speak of another state of the stream and are not used.
     int64_t m_freshAfterUs = 0;
-    int64_t m_lastAnswerUs = 0;
+    int64_t m_lastAnswerUs = 0; // when the server took its last answer
     // The latest usable answer as a line: frame m_anchor sounds at
     // m_anchorUs, later frames one a frame's time after another, up to
     // m_cap (what the sink had taken when it ran dry).

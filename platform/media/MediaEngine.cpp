@@ -14,7 +14,7 @@ MediaEngine::~MediaEngine()
 bool MediaEngine::Open(const std::string& path)
 {
     output().poll();
-    auto song = SongStream::open(path, output().framesAhead());
+    auto song = SongStream::open(path, output().framesAhead(), output().framesBeforeSound());
     const bool opened = song != nullptr;
     m_path = opened ? path : std::string();
     m_running = false;

@@ -7,25 +7,25 @@
 namespace {
 
 constexpr size_t kChunkFrames = 4096;
-constexpr size_t kPrimeFrames = 4 * kChunkFrames;
 
 } // namespace
 
-std::unique_ptr<SongStream> SongStream::open(const std::string& path, size_t ringFrames)
+std::unique_ptr<SongStream> SongStream::open(const std::string& path, size_t ringFrames, size_t primeFrames)
 {
     auto decoder = Mp3Decoder::open(path);
     if (!decoder)
         return nullptr;
-    std::unique_ptr<SongStream> stream(new SongStream(std::move(decoder), ringFrames));
+    std::unique_ptr<SongStream> stream(new SongStream(std::move(decoder), ringFrames, primeFrames));
     stream->m_thread = std::thread(&SongStream::decodeLoop, stream.get());
     return stream;
 }
 
-SongStream::SongStream(std::unique_ptr<Mp3Decoder> decoder, size_t ringFrames)
+SongStream::SongStream(std::unique_ptr<Mp3Decoder> decoder, size_t ringFrames, size_t primeFrames)
     : m_decoder(std::move(decoder))
     , m_rate(m_decoder->rate())
     , m_headerLength(m_decoder->lengthFrames())
     , m_ringFrames(ringFrames)
+    , m_primeFrames(std::min(primeFrames, ringFrames - kChunkFrames))
     , m_ring(ringFrames * 2)
 {
 }
@@ -129,10 +129,9 @@ void SongStream::decodeLoop()
             const int64_t end = m_cursor + static_cast<int64_t>(m_filled);
             m_endFrame = m_endFrame < 0 ? end : std::min(m_endFrame, end);
         }
-        // Start the sound once a few chunks are ready (or the whole song):
-        // enough that it does not run dry while the decoder goes on, and
-        // soon even when a busy machine decodes slowly.
-        if (m_atEof || m_filled >= kPrimeFrames || m_ringFrames - m_filled < kChunkFrames)
+        // Start the sound once the output's share is ready (or the whole
+        // song), so that its first requests do not run the ring dry.
+        if (m_atEof || m_filled >= m_primeFrames)
             m_primed = true;
     }
 }

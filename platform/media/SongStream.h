@@ -16,8 +16,10 @@
 // the mutex below is held only while frames are copied or fields are set.
 class SongStream {
 public:
-    // ringFrames, a power of two, is how many frames are decoded ahead.
-    static std::unique_ptr<SongStream> open(const std::string& path, size_t ringFrames);
+    // ringFrames, a power of two, is how many frames are decoded ahead;
+    // after an open or a seek, take gives nothing until primeFrames of them
+    // (or the whole song) are decoded.
+    static std::unique_ptr<SongStream> open(const std::string& path, size_t ringFrames, size_t primeFrames);
     ~SongStream();
 
     SongStream(const SongStream&) = delete;
@@ -47,7 +49,7 @@ public:
     size_t take(int16_t* out, size_t frames, bool& more);
 
 private:
-    SongStream(std::unique_ptr<Mp3Decoder> decoder, size_t ringFrames);
+    SongStream(std::unique_ptr<Mp3Decoder> decoder, size_t ringFrames, size_t primeFrames);
     void decodeLoop();
     void push(const int16_t* frames, size_t count);
 
@@ -58,6 +60,7 @@ private:
     const long m_rate;
     const int64_t m_headerLength;
     const size_t m_ringFrames;
+    const size_t m_primeFrames;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

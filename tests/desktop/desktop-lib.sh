@@ -457,6 +457,22 @@ restart_heard() {
   mv "$socket.hidden" "$socket"
 }
 
+# need_listening PLAYER [TOOL...]: what a test that plays tone songs through
+# the player and listens to them checks first: the player (in player), the
+# tools that make the songs and look at the window, the TOOLs it needs
+# besides, the session's sound server and the recorder.
+need_listening() {
+  player=$1
+  shift
+  [ -x "$player" ] || fail "no player at '$player'"
+  local tool
+  for tool in sox lame import convert "$@"; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+  done
+  sound_server
+  need_sound_probe
+}
+
 # need_engine_shell: engine_shell ($QY_ENGINE_SHELL) and sound_probe for a
 # test that drives the engine itself on the session's sound server, which
 # it names; the engine plays there, not on SDL's test driver.

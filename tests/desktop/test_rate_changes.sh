@@ -21,13 +21,7 @@
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 
-player=$1
-[ -x "$player" ] || fail "no player at '$player'"
-for tool in sox lame import convert playerctl; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-sound_server
-need_sound_probe
+need_listening "$1" playerctl
 formats=(44100:2 48000:2 22050:1 32000:2 44100:2)
 count=${#formats[@]}
 QY_TONE_FORMATS=$(IFS=,; echo "${formats[*]}") place_songs "$count" 2.5 0.5

@@ -15,13 +15,7 @@
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 
-player=$1
-[ -x "$player" ] || fail "no player at '$player'"
-for tool in sox lame import convert playerctl; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-sound_server
-need_sound_probe
+need_listening "$1" playerctl
 bad=0
 
 place_songs 1 30 0.5

@@ -8,13 +8,7 @@
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 
-player=$1
-[ -x "$player" ] || fail "no player at '$player'"
-for tool in sox lame import convert playerctl; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-sound_server
-need_sound_probe
+need_listening "$1" playerctl
 place_songs 3
 
 start_player "$player" "$work/tones" 100

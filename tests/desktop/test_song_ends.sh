@@ -13,13 +13,7 @@
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 
-player=$1
-[ -x "$player" ] || fail "no player at '$player'"
-for tool in sox lame import convert playerctl; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-sound_server
-need_sound_probe
+need_listening "$1" playerctl
 lengths=(2.00 2.13 3.00 2.26 2.05 2.39 2.52 2.00 2.65 2.78 2.91 2.97)
 count=${#lengths[@]}
 # One part a song: a PART longer than every song.

@@ -48,6 +48,7 @@ public:
 
     bool keepsQueue() const override { return true; }
     size_t framesAhead() const override { return size_t(1) << 16; }
+    size_t framesBeforeSound() const override { return size_t(1) << 14; }
 
     void withFeedLocked(const std::function<void()>& change, bool flush) override
     {

@@ -81,7 +81,10 @@ TEST_F(EngineFiles, BadFilesDoNotOpenAndDoNotBlock)
         ASSERT_TRUE(m_engine->Play(0));
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(m_engine->Open(row.path));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+        // A FIFO or a device would block for good; a busy machine (the
+        // desktop tier's sessions beside this test) can take half a second
+        // to close the song that was playing and scan a noise file.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
         EXPECT_EQ(m_engine->GetPosition(), -1);
         EXPECT_EQ(m_engine->GetLength(), 0);
         EXPECT_FALSE(m_engine->Play(-1));

@@ -52,6 +52,11 @@ public:
     // time to spare while the decoder refills.
     virtual size_t framesAhead() const = 0;
 
+    // How many of those a new or moved song decodes before it sounds: enough
+    // that the output's first requests do not run the ring dry while the
+    // decoder goes on.
+    virtual size_t framesBeforeSound() const = 0;
+
     // Runs change with the feed locked out, so the feed sees either the old
     // state or the new one. With flush, what the output holds from before
     // is dropped, so the next sound heard is the new state's.

@@ -212,6 +212,14 @@ size_t PulseOutput::framesAhead() const
     return size_t(1) << 16;
 }
 
+// The server takes what is ready and asks again, and decoding runs many
+// times faster than real time: a few hundred ms is enough to start on, and
+// a busy machine starts the song sooner.
+size_t PulseOutput::framesBeforeSound() const
+{
+    return size_t(1) << 14;
+}
+
 void PulseOutput::setVolume(int left, int right)
 {
     Lock lock(*this);
@@ -496,9 +504,7 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
 
 void PulseOutput::onWrite(pa_stream*, size_t, void* self)
 {
-    auto* output = static_cast<PulseOutput*>(self);
-    output->m_account.askedForMore(output->nowUs());
-    output->writeWhatFits();
+    static_cast<PulseOutput*>(self)->writeWhatFits();
 }
 
 void PulseOutput::onTimingTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)

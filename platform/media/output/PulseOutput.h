@@ -37,6 +37,7 @@ public:
     void stop() override;
     bool keepsQueue() const override { return true; }
     size_t framesAhead() const override;
+    size_t framesBeforeSound() const override;
     void withFeedLocked(const std::function<void()>& change, bool flush) override;
     void inspect(const std::function<void()>& look) override;
     int64_t nowUs() const override;
