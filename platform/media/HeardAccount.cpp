@@ -25,11 +25,11 @@ void HeardAccount::wrote(int64_t frames, int64_t nowUs)
     if (frames <= 0)
         return;
     if (m_realTime && m_state == State::Playing) {
-        if (!m_stretching) {
-            m_stretching = true;
+        if (!m_inStretch) {
+            m_inStretch = true;
             m_stretchUs = nowUs;
         } else if (ceiling(nowUs) >= m_written) {
-            m_couldBefore = m_written;
+            m_soundableBefore = m_written;
             m_stretchUs = nowUs;
         }
     }
@@ -72,8 +72,8 @@ void HeardAccount::corked(int64_t nowUs)
         return;
     m_held = heard(nowUs);
     if (m_realTime) {
-        m_couldBefore = std::min(m_written, ceiling(nowUs));
-        m_stretching = false;
+        m_soundableBefore = std::min(m_written, ceiling(nowUs));
+        m_inStretch = false;
     }
     m_state = State::Corked;
     m_freshAfterUs = nowUs;
@@ -86,18 +86,18 @@ void HeardAccount::uncorked(int64_t nowUs)
         return;
     m_state = State::Playing;
     m_freshAfterUs = nowUs;
-    if (m_realTime && m_written > m_couldBefore) {
-        m_stretching = true;
+    if (m_realTime && m_written > m_soundableBefore) {
+        m_inStretch = true;
         m_stretchUs = nowUs;
     }
 }
 
-void HeardAccount::lost(int64_t nowUs)
+int64_t HeardAccount::lost(int64_t nowUs)
 {
-    if (m_state == State::Playing)
-        m_held = heard(std::min(nowUs, m_lastAnswerUs));
-    m_state = State::Lost;
-    m_anchored = false;
+    const int64_t heardFrames = m_state == State::Playing ? heard(std::min(nowUs, m_lastAnswerUs)) : heard(nowUs);
+    const int64_t unheard = m_written - heardFrames;
+    beginRun(m_rate, m_realTime, nowUs);
+    return unheard;
 }
 
 int64_t HeardAccount::heard(int64_t nowUs) const
@@ -123,7 +123,7 @@ int64_t HeardAccount::estimate(int64_t nowUs) const
 
 int64_t HeardAccount::ceiling(int64_t nowUs) const
 {
-    if (!m_stretching)
-        return m_couldBefore;
-    return m_couldBefore + framesIn(nowUs - m_stretchUs);
+    if (!m_inStretch)
+        return m_soundableBefore;
+    return m_soundableBefore + framesIn(nowUs - m_stretchUs);
 }

@@ -32,15 +32,15 @@ public:
     void timing(const StreamTiming& timing, int64_t nowUs);
     void corked(int64_t nowUs);
     void uncorked(int64_t nowUs);
-    // The stream or its server went away: nothing more of the run is heard,
-    // and what it played is counted only up to when the server took its
-    // last answer. A server can stop playing a while before its connection
-    // closes, and what it then says, or asks for, may be of a sink that no
-    // longer sounds: counting too little only plays a moment again, counting
-    // too much loses it.
-    void lost(int64_t nowUs);
+    // The stream or its server went away, or the stream was closed: returns
+    // the frames written that were never heard, and a new run begins at the
+    // same rate. What a playing stream played is counted only up to when
+    // the server took its last answer. A server can stop playing a while
+    // before its connection closes, and what it then says, or asks for, may
+    // be of a sink that no longer sounds: counting too little only plays a
+    // moment again, counting too much loses it.
+    int64_t lost(int64_t nowUs);
 
-    long rate() const { return m_rate; }
     int64_t written() const { return m_written; }
     // Frames of the run heard by nowUs, 0 to written().
     int64_t heard(int64_t nowUs) const;
@@ -48,7 +48,7 @@ public:
     int64_t unheard(int64_t nowUs) const { return m_written - heard(nowUs); }
 
 private:
-    enum class State { Playing, Corked, Lost };
+    enum class State { Playing, Corked };
 
     int64_t framesIn(int64_t us) const;
     int64_t estimate(int64_t nowUs) const;
@@ -58,8 +58,8 @@ private:
     bool m_realTime = true;
     State m_state = State::Playing;
     int64_t m_written = 0;
-    // Heard when the run was last corked or lost; the place holds there
-    // until an answer taken since says more.
+    // Heard when the run was last corked; the place holds there until an
+    // answer taken since says more.
     int64_t m_held = 0;
     // Answers taken before this moment (the last start, flush, cork or
     // uncork) speak of another state of the stream and are not used.
@@ -75,7 +75,7 @@ private:
     // The real-time ceiling: frames that could have sounded before the
     // current stretch of playing, and when that stretch began, if it has
     // (nothing written since the run began or went on, it has not).
-    int64_t m_couldBefore = 0;
-    bool m_stretching = false;
+    int64_t m_soundableBefore = 0;
+    bool m_inStretch = false;
     int64_t m_stretchUs = 0;
 };

@@ -13,11 +13,9 @@ MediaEngine::~MediaEngine()
 
 bool MediaEngine::Open(const std::string& path)
 {
-    output().poll();
     auto song = SongStream::open(path, output().framesAhead(), output().framesBeforeSound());
     const bool opened = song != nullptr;
     m_path = opened ? path : std::string();
-    m_running = false;
     replaceSong(std::move(song));
     return opened;
 }
@@ -25,17 +23,16 @@ bool MediaEngine::Open(const std::string& path)
 bool MediaEngine::Play(int startMs)
 {
     m_paused = false;
-    output().poll();
     if (!m_song || startMs < -1 || startMs > toMs(m_song->lengthFrames()))
         return false;
-    output().withFeedLocked(
-        [&] {
-            if (startMs >= 0)
-                m_song->seek(int64_t(startMs) * m_song->rate() / 1000);
+    if (startMs >= 0) {
+        output().changeAndFlush([&] {
+            m_song->seek(int64_t(startMs) * m_song->rate() / 1000);
             m_feeding = true;
-        },
-        startMs >= 0);
-    m_running = true;
+        });
+    } else {
+        output().change([&] { m_feeding = true; });
+    }
     startSound();
     return true;
 }
@@ -55,19 +52,10 @@ bool MediaEngine::TogglePause()
     m_paused = !m_paused;
     if (!m_song)
         return false;
-    if (!m_paused) {
-        m_running = true;
+    if (m_paused)
+        output().stop();
+    else
         startSound();
-        return true;
-    }
-    // An output that drops what it holds plays on, at the resume, from the
-    // frame last heard.
-    const bool rewind = m_running && !output().keepsQueue() && !drained();
-    const int64_t heard = rewind ? heardFrame() : 0;
-    output().stop();
-    if (rewind)
-        output().withFeedLocked([&] { m_song->seek(heard); }, true);
-    m_running = false;
     return true;
 }
 
@@ -82,7 +70,6 @@ bool MediaEngine::SetVolume(int left, int right)
     if (rightApplies)
         m_right = right;
     output().setVolume(m_left, m_right);
-    settle();
     return leftApplies && rightApplies;
 }
 
@@ -110,12 +97,9 @@ size_t MediaEngine::feed(int16_t* out, size_t frames, long rate, bool& more)
 
 // What the output held was never heard: the song goes back to the frame
 // that was, and plays on from there once the output is back.
-void MediaEngine::outputLost()
+void MediaEngine::outputLost(int64_t unheard)
 {
-    if (!m_song)
-        return;
-    const int64_t unheard = m_account.unheard(m_output->nowUs());
-    if (unheard <= 0)
+    if (!m_song || unheard <= 0)
         return;
     const SongStream::Progress p = m_song->progress();
     m_song->seek(std::max(p.start, p.cursor - unheard));
@@ -134,44 +118,31 @@ AudioOutput& MediaEngine::output()
 // output drops the old one's sound. The old song is closed outside the lock.
 void MediaEngine::replaceSong(std::unique_ptr<SongStream> song)
 {
-    output().withFeedLocked(
-        [&] {
-            m_song.swap(song);
-            m_feeding = false;
-        },
-        true);
+    output().changeAndFlush([&] {
+        m_song.swap(song);
+        m_feeding = false;
+    });
     song.reset();
     if (!m_song)
         output().stop();
 }
 
+// A song heard to its end stays silent: the output stopped it already.
 void MediaEngine::startSound()
 {
-    if (drained())
+    if (heardToEnd())
         return;
     output().setVolume(m_left, m_right);
     output().start(m_song->rate());
 }
 
-// Nothing heard costs nothing: the output stops once the song was heard to
-// its end, or when an opened song was never started. The player sets the
-// volume at every tick, so this runs once a second while a song plays.
-void MediaEngine::settle()
-{
-    output().poll();
-    if (m_running && drained())
-        m_running = false;
-    if (!m_running)
-        output().stop();
-}
-
 // The song was handed out to its end and the account says all of it was
 // heard.
-bool MediaEngine::drained()
+bool MediaEngine::heardToEnd()
 {
-    bool drained = false;
-    output().inspect([&] { drained = m_song->progress().drained && m_account.allHeard(m_output->nowUs()); });
-    return drained;
+    bool heard = false;
+    output().inspect([&] { heard = m_song->progress().handedOut && m_account.allHeard(m_output->nowUs()); });
+    return heard;
 }
 
 // The frame heard now: the last one handed out less what the account says
@@ -184,7 +155,7 @@ int64_t MediaEngine::heardFrame()
     output().inspect([&] {
         const SongStream::Progress p = m_song->progress();
         const int64_t now = m_output->nowUs();
-        if (p.drained && m_account.allHeard(now))
+        if (p.handedOut && m_account.allHeard(now))
             heard = length;
         else
             heard = std::clamp(p.cursor - m_account.unheard(now), std::min(p.start, length), length);

@@ -12,9 +12,10 @@
 // The media-playback service on libmpg123 and one long-lived output
 // stream. A new song, a seek and the end of a song switch what the stream
 // plays inside the engine, and the output drops what it held of the old
-// place, so one place sounds at a time. Everything here runs on the GUI
-// thread except feed and outputLost, which the output calls on its own
-// thread with the feed locked out of the GUI thread's changes.
+// place, so one place sounds at a time. The output stops a song heard to
+// its end by itself, so no rule here waits on a call the player happens to
+// make. Everything here runs on the GUI thread except feed and outputLost,
+// which the output calls with the feed locked out of the other thread.
 class MediaEngine final : public MediaPlaybackService, private AudioFeed {
 public:
     using OutputMaker = std::function<std::unique_ptr<AudioOutput>(AudioFeed&, HeardAccount&)>;
@@ -36,20 +37,18 @@ public:
 
 private:
     size_t feed(int16_t* out, size_t frames, long rate, bool& more) override;
-    void outputLost() override;
+    void outputLost(int64_t unheard) override;
 
     AudioOutput& output();
     void replaceSong(std::unique_ptr<SongStream> song);
     void startSound();
-    void settle();
-    bool drained();
+    bool heardToEnd();
     int64_t heardFrame();
     int toMs(int64_t frames) const;
 
     // GUI thread only.
     OutputMaker m_makeOutput;
     std::unique_ptr<AudioOutput> m_output; // made at the first Open
-    bool m_running = false; // the song should be sounding now
     bool m_paused = false;  // flipped by TogglePause, cleared by Play
     int m_left = 100;       // volume last applied, kept across songs
     int m_right = 100;

@@ -11,9 +11,10 @@
 #include <vector>
 
 // One open song, decoded ahead on its own thread into a ring of frames that
-// the output drains. The decoder thread is the only one that reads
-// the file, so neither the GUI thread nor the callback ever waits for I/O:
-// the mutex below is held only while frames are copied or fields are set.
+// the output drains. Once the song is open (which reads its headers and,
+// without a length header, scans it on the GUI thread) only the decoder
+// thread reads the file, so the output never waits for I/O: the mutex below
+// is held only while frames are copied or fields are set.
 class SongStream {
 public:
     // ringFrames, a power of two, is how many frames are decoded ahead;
@@ -38,7 +39,7 @@ public:
     struct Progress {
         int64_t start;  // song frame of the last seek, 0 before any
         int64_t cursor; // song frame handed out next
-        bool drained;   // the end of the file was decoded and handed out
+        bool handedOut; // the end of the file was decoded and handed out
     };
     Progress progress() const;
 

@@ -55,6 +55,8 @@ public:
     }
 
     void failAt(int64_t us) { m_failUs = us; }
+    // Frames written to the stream since it was made or flushed.
+    int64_t written() const { return m_written; }
     bool answers(int64_t us) const { return m_failUs < 0 || us < m_failUs; }
 
     // Frames taken since the run began by us: what the sink holds queued

@@ -28,7 +28,7 @@ public:
     }
 
     // What the server has sounded of the current stream, in ms.
-    int soundedMs() const { return out ? static_cast<int>(out->sounding() * 1000 / out->rate()) : 0; }
+    int soundedMs() const { return out && out->rate() ? static_cast<int>(out->sounding() * 1000 / out->rate()) : 0; }
 
     ScriptedOutput* out = nullptr;
     MediaEngine engine;

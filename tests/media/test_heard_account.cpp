@@ -245,8 +245,7 @@ Outcome play(const Playing& run)
         }
         const bool corked = corkAt >= 0 && us >= corkAt && us < uncorkAt;
         if (us == lostAt) {
-            account.lost(us);
-            out.unheardAtLoss = account.unheard(us);
+            out.unheardAtLoss = account.lost(us);
             out.unsoundedAtLoss = given - server.sounding(us);
             return out;
         }

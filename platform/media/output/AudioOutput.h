@@ -18,20 +18,25 @@ public:
     // returns how many it gave: none while what plays is at another rate.
     // more is false when nothing will follow until the engine changes what
     // it plays (the song was handed out to its end, or nothing plays); the
-    // output then stops asking until it is kicked by withFeedLocked.
+    // output then stops asking until a change comes (change or
+    // changeAndFlush).
     virtual size_t feed(int16_t* out, size_t frames, long rate, bool& more) = 0;
 
-    // The output's stream went away, or was closed, with frames handed out
-    // that were never heard (the account tells how many). Called under the
-    // feed lock; the output asks for frames again, from wherever the feed
-    // then stands, once it is back.
-    virtual void outputLost() = 0;
+    // The output's stream went away, or was closed, with the last unheard
+    // frames handed out never heard. Called on the output's thread or the
+    // GUI thread with the feed locked out of the other (the output's lock);
+    // the output asks for frames again, from wherever the feed then stands,
+    // once it is back.
+    virtual void outputLost(int64_t unheard) = 0;
 };
 
 // One long-lived output stream: a driver that makes, corks, flushes and
-// writes it, and reports what happened to the engine's HeardAccount.
-// Everything but the feed runs on the GUI thread and returns at once; the
-// stream is reopened only when the rate changes or the output was lost.
+// writes it, reports what happened to the engine's HeardAccount and to its
+// OutputPolicy, and carries out what the policy answers on its own thread:
+// it stops a stream heard to its end, closes one stopped for a while and
+// tries again after a loss, with no call from the engine. Everything but
+// the feed runs on the GUI thread and returns at once; the stream is
+// reopened only when the rate changes or the output was lost.
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
@@ -41,11 +46,10 @@ public:
     // line on stderr says so); the output keeps trying and plays once it can.
     virtual bool start(long rate) = 0;
 
-    // Nothing more is heard. keepsQueue tells whether what was handed out
-    // and not yet heard is kept for the next start (a corked stream) or
-    // dropped (a closed device).
+    // Nothing more is heard. What was handed out and not yet heard plays
+    // first at the next start: a corked stream keeps it, a closed device
+    // gives it back to the feed.
     virtual void stop() = 0;
-    virtual bool keepsQueue() const = 0;
 
     // How many decoded frames a song keeps ready for this output, a power
     // of two: enough for the largest request the output makes at once, with
@@ -58,9 +62,11 @@ public:
     virtual size_t framesBeforeSound() const = 0;
 
     // Runs change with the feed locked out, so the feed sees either the old
-    // state or the new one. With flush, what the output holds from before
-    // is dropped, so the next sound heard is the new state's.
-    virtual void withFeedLocked(const std::function<void()>& change, bool flush) = 0;
+    // state or the new one, and asks the feed again.
+    virtual void change(const std::function<void()>& change) = 0;
+    // The same, and what the output holds from before is dropped, so the
+    // next sound heard is the new state's.
+    virtual void changeAndFlush(const std::function<void()>& change) = 0;
 
     // Runs look with the output's thread locked out, so that the feed and
     // the account hold still while the engine reads them.
@@ -71,10 +77,6 @@ public:
 
     // Volumes 0 to 100 per channel, applied to what is heard from now on.
     virtual void setVolume(int left, int right) = 0;
-
-    // GUI thread, from the engine's regular calls: lets an output that has
-    // no thread of its own notice a lost device and try to open one again.
-    virtual void poll() = 0;
 };
 
 // The output of this system: the PulseAudio (or PipeWire) server where one

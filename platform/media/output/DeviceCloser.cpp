@@ -1,7 +1,8 @@
 #include "platform/media/output/DeviceCloser.h"
 
-DeviceCloser::DeviceCloser()
-    : m_thread(&DeviceCloser::run, this)
+DeviceCloser::DeviceCloser(std::function<void()> watch)
+    : m_watch(std::move(watch))
+    , m_thread(&DeviceCloser::run, this)
 {
 }
 
@@ -27,18 +28,35 @@ void DeviceCloser::close(SDL_AudioDeviceID device)
     m_wake.notify_one();
 }
 
+void DeviceCloser::setWatching(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_watching == on)
+        return;
+    m_watching = on;
+    m_wake.notify_one();
+}
+
 void DeviceCloser::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_quit || !m_pending.empty(); });
-        if (m_pending.empty())
-            return;
+        const auto ready = [this] { return m_quit || !m_pending.empty(); };
+        if (m_watching)
+            m_wake.wait_for(lock, kWatchEvery, ready);
+        else
+            m_wake.wait(lock, [&] { return ready() || m_watching; });
         std::vector<SDL_AudioDeviceID> devices;
         devices.swap(m_pending);
+        const bool quit = m_quit;
+        const bool watching = m_watching;
         lock.unlock();
         for (SDL_AudioDeviceID device : devices)
             SDL_CloseAudioDevice(device);
+        if (quit)
+            return;
+        if (watching)
+            m_watch();
         lock.lock();
     }
 }

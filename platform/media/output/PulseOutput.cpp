@@ -17,9 +17,6 @@ constexpr pa_usec_t kRequestUsec = 500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kPrebufUsec = 20 * PA_USEC_PER_MSEC;
 // While the feed's song is still decoding after a seek, ask again this soon.
 constexpr int kRetryWriteMs = 5;
-// Between attempts to reach a server that went away, or to make a stream
-// that the server refused.
-constexpr int kReconnectMs = 100;
 // While a stream plays, the server is asked for its timing this often. A
 // server that goes away may stop playing a while before its connection
 // closes; what it played is counted only up to its last answer, so at
@@ -28,9 +25,6 @@ constexpr int kTimingMs = 200;
 // How long quitting waits for the server to drop what it holds; a busy
 // server can take a while, and sound after the player ended is worse.
 constexpr int kQuitFlushMs = 1000;
-// A stream corked this long is closed: even corked, the server and the
-// stream's timing updates keep waking for it.
-constexpr int kIdleCloseMs = 3000;
 
 pa_proplist* makeProperties()
 {
@@ -53,7 +47,8 @@ pa_cvolume volumeOf(int left, int right)
 
 } // namespace
 
-void PulseOutput::forget(pa_operation* operation) const
+// An operation whose answer nobody waits for.
+void PulseOutput::unrefOperation(pa_operation* operation) const
 {
     if (operation)
         pa_operation_unref(operation);
@@ -118,14 +113,8 @@ PulseOutput::~PulseOutput()
         flushAndWait();
         dropStream();
         dropContext();
-        if (m_retryWrite)
-            m_api->time_free(m_retryWrite);
-        if (m_streamRetry)
-            m_api->time_free(m_streamRetry);
-        if (m_reconnect)
-            m_api->time_free(m_reconnect);
-        if (m_idleClose)
-            m_api->time_free(m_idleClose);
+        for (pa_time_event** timer : {&m_retryWrite, &m_closeTimer, &m_reconnectTimer, &m_retryTimer})
+            disarm(*timer);
     }
     pa_threaded_mainloop_stop(m_loop);
     pa_threaded_mainloop_free(m_loop);
@@ -135,32 +124,26 @@ bool PulseOutput::start(long rate)
 {
     Lock lock(*this);
     m_wantedRate = rate;
-    if (!m_contextReady) {
-        if (!m_reportedMissing)
-            std::fprintf(stderr, "qingyou-player: no audio output (the sound server does not answer); waiting for it\n");
-        m_reportedMissing = true;
+    carry(m_policy.started(m_contextReady));
+    if (!m_contextReady)
         return false;
-    }
-    if (m_stream && m_streamRate != rate)
+    if (m_stream && OutputPolicy::needsNewStream(m_streamRate, rate))
         dropStream();
     if (!m_stream) {
-        if (!m_streamRetry)
+        if (!m_retryTimer)
             makeStream();
         return true;
     }
-    if (m_idleClose) {
-        m_api->time_free(m_idleClose);
-        m_idleClose = nullptr;
-    }
+    disarm(m_closeTimer);
     if (m_corked) {
-        forget(pa_stream_cork(m_stream, 0, nullptr, nullptr));
-        forget(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
+        unrefOperation(pa_stream_cork(m_stream, 0, nullptr, nullptr));
+        unrefOperation(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
         m_corked = false;
         m_account.uncorked(nowUs());
         if (streamReady())
             schedule(m_timingTick, kTimingMs, &PulseOutput::onTimingTick);
     }
-    m_more = true;
+    m_feedHasMore = true;
     writeWhatFits();
     return true;
 }
@@ -168,27 +151,29 @@ bool PulseOutput::start(long rate)
 void PulseOutput::stop()
 {
     Lock lock(*this);
-    m_wantedRate = 0;
-    if (m_stream && !m_corked && streamReady()) {
-        forget(pa_stream_cork(m_stream, 1, nullptr, nullptr));
-        m_corked = true;
-        m_account.corked(nowUs());
-        schedule(m_idleClose, kIdleCloseMs, &PulseOutput::onIdleClose);
-    }
+    carry(m_policy.stopped());
 }
 
-void PulseOutput::withFeedLocked(const std::function<void()>& change, bool flush)
+void PulseOutput::change(const std::function<void()>& change)
 {
     Lock lock(*this);
     change();
-    if (flush && streamReady()) {
-        forget(pa_stream_flush(m_stream, nullptr, nullptr));
-        forget(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
+    m_feedHasMore = true;
+    writeWhatFits();
+}
+
+void PulseOutput::changeAndFlush(const std::function<void()>& change)
+{
+    Lock lock(*this);
+    change();
+    if (streamReady()) {
+        unrefOperation(pa_stream_flush(m_stream, nullptr, nullptr));
+        unrefOperation(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
         m_account.beginRun(m_streamRate, true, nowUs());
         if (m_corked)
             m_account.corked(nowUs());
     }
-    m_more = true;
+    m_feedHasMore = true;
     writeWhatFits();
 }
 
@@ -226,15 +211,6 @@ void PulseOutput::setVolume(int left, int right)
     m_left = left;
     m_right = right;
     sendVolume();
-}
-
-void PulseOutput::poll()
-{
-    Lock lock(*this);
-    if (m_lost && !m_reportedMissing && m_wantedRate != 0) {
-        std::fprintf(stderr, "qingyou-player: the sound server went away; waiting for it to come back\n");
-        m_reportedMissing = true;
-    }
 }
 
 bool PulseOutput::connectContext()
@@ -279,7 +255,7 @@ void PulseOutput::makeStream()
     }
     m_streamRate = m_wantedRate;
     m_corked = false;
-    m_more = true;
+    m_feedHasMore = true;
 }
 
 void PulseOutput::dropStream()
@@ -294,14 +270,8 @@ void PulseOutput::dropStream()
     m_stream = nullptr;
     m_streamRate = 0;
     m_streamLeft = m_streamRight = -1;
-    if (m_idleClose) {
-        m_api->time_free(m_idleClose);
-        m_idleClose = nullptr;
-    }
-    if (m_timingTick) {
-        m_api->time_free(m_timingTick);
-        m_timingTick = nullptr;
-    }
+    disarm(m_closeTimer);
+    disarm(m_timingTick);
 }
 
 void PulseOutput::dropContext()
@@ -317,44 +287,104 @@ void PulseOutput::dropContext()
 
 // The server went away: what its stream held was never heard. The feed is
 // told, so that it plays on from what was heard once a server is back.
-void PulseOutput::lose()
+void PulseOutput::serverLost()
 {
-    if (!m_lost)
-        m_reportedMissing = false;
-    loseRun();
-    m_lost = true;
+    giveBackUnheard();
     dropStream();
     dropContext();
-    schedule(m_reconnect, kReconnectMs, &PulseOutput::onReconnect);
+    carry(m_policy.lost(false));
 }
 
 // The server is there but the stream failed: refused when it was made (no
 // sink to play on, a sink that went away meanwhile) or ended by the server.
 // The song goes back to what was heard and a new stream is tried soon.
-void PulseOutput::loseStream()
+void PulseOutput::streamLost()
 {
     const bool everReady = m_streamLeft >= 0;
-    if (!everReady && !m_reportedRefused) {
-        std::fprintf(stderr, "qingyou-player: the sound server did not take the stream (%s); trying again\n",
-                     pa_strerror(pa_context_errno(m_context)));
-        m_reportedRefused = true;
-    }
-    loseRun();
-    m_lost = true;
-    m_reportedMissing = true; // the server is there: no line that it went away
+    m_refusal = pa_strerror(pa_context_errno(m_context));
+    giveBackUnheard();
     dropStream();
-    schedule(m_streamRetry, kReconnectMs, &PulseOutput::onStreamRetry);
+    carry(everReady ? m_policy.lost(true) : m_policy.refused());
 }
 
 // The stream is going: what it held unheard goes back to the song, which
 // plays on from there on the next stream.
-void PulseOutput::loseRun()
+void PulseOutput::giveBackUnheard()
 {
-    if (!m_stream)
+    if (m_stream)
+        m_feed.outputLost(m_account.lost(nowUs()));
+}
+
+// Corks the stream: the server keeps what it holds, to sound at the uncork.
+void PulseOutput::cork()
+{
+    if (!m_stream || m_corked || !streamReady())
         return;
-    m_account.lost(nowUs());
-    m_feed.outputLost();
-    m_account.beginRun(m_streamRate, true, nowUs());
+    unrefOperation(pa_stream_cork(m_stream, 1, nullptr, nullptr));
+    m_corked = true;
+    m_account.corked(nowUs());
+}
+
+// Carries out what the policy answered: the step now, the timer for the
+// step later, the line for the user.
+void PulseOutput::carry(const OutputPolicy::Next& next)
+{
+    switch (next.notice) {
+    case OutputPolicy::Notice::NoServer:
+        std::fprintf(stderr, "qingyou-player: no audio output (the sound server does not answer); waiting for it\n");
+        break;
+    case OutputPolicy::Notice::ServerGone:
+        std::fprintf(stderr, "qingyou-player: the sound server went away; waiting for it to come back\n");
+        break;
+    case OutputPolicy::Notice::StreamRefused:
+        std::fprintf(stderr, "qingyou-player: the sound server did not take the stream (%s); trying again\n",
+                     m_refusal.c_str());
+        break;
+    default:
+        break;
+    }
+    switch (next.now) {
+    case OutputPolicy::Act::Stop:
+        cork();
+        break;
+    case OutputPolicy::Act::Close:
+        giveBackUnheard();
+        dropStream();
+        break;
+    case OutputPolicy::Act::Reconnect:
+        if (!m_context && !connectContext())
+            carry(m_policy.lost(false));
+        break;
+    case OutputPolicy::Act::Retry:
+        if (!m_stream && m_contextReady)
+            makeStream();
+        break;
+    default:
+        break;
+    }
+    if (pa_time_event** timer = timerFor(next.later))
+        schedule(*timer, next.afterMs, &PulseOutput::onPolicyTimer);
+}
+
+pa_time_event** PulseOutput::timerFor(OutputPolicy::Act act)
+{
+    switch (act) {
+    case OutputPolicy::Act::Close:
+        return &m_closeTimer;
+    case OutputPolicy::Act::Reconnect:
+        return &m_reconnectTimer;
+    case OutputPolicy::Act::Retry:
+        return &m_retryTimer;
+    default:
+        return nullptr;
+    }
+}
+
+void PulseOutput::disarm(pa_time_event*& timer)
+{
+    if (timer)
+        m_api->time_free(timer);
+    timer = nullptr;
 }
 
 // Quitting: the server drops what it holds before the stream goes, so
@@ -363,7 +393,7 @@ void PulseOutput::flushAndWait()
 {
     if (!streamReady())
         return;
-    forget(pa_stream_cork(m_stream, 1, nullptr, nullptr));
+    unrefOperation(pa_stream_cork(m_stream, 1, nullptr, nullptr));
     pa_operation* flush = pa_stream_flush(m_stream, &PulseOutput::onOperationDone, this);
     if (!flush)
         return;
@@ -401,11 +431,11 @@ void PulseOutput::writeWhatFits()
         if (!more || frames * 4 < bytes)
             break;
     }
-    if (!more && m_more) {
+    if (!more && m_feedHasMore) {
         // The last frames may be fewer than the prebuffer: play them anyway.
-        forget(pa_stream_trigger(m_stream, nullptr, nullptr));
+        unrefOperation(pa_stream_trigger(m_stream, nullptr, nullptr));
     }
-    m_more = more;
+    m_feedHasMore = more;
     // The song is still being decoded after a seek: come back for it soon.
     if (more && writable >= 4 && !m_retryWrite)
         schedule(m_retryWrite, kRetryWriteMs, &PulseOutput::onRetryWrite);
@@ -422,7 +452,7 @@ void PulseOutput::sendVolume()
     if (m_left == m_streamLeft && m_right == m_streamRight)
         return;
     const pa_cvolume volume = volumeOf(m_left, m_right);
-    forget(pa_context_set_sink_input_volume(m_context, pa_stream_get_index(m_stream), &volume, nullptr, nullptr));
+    unrefOperation(pa_context_set_sink_input_volume(m_context, pa_stream_get_index(m_stream), &volume, nullptr, nullptr));
     m_streamLeft = m_left;
     m_streamRight = m_right;
 }
@@ -448,17 +478,14 @@ void PulseOutput::onContextState(pa_context* context, void* self)
     switch (output->pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         output->m_contextReady = true;
-        output->m_reportedMissing = false;
-        if (output->m_wantedRate != 0)
+        if (output->m_policy.wanted())
             output->makeStream();
-        else
-            output->m_lost = false;
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
         output->m_contextReady = false;
         if (!output->m_connecting)
-            output->lose();
+            output->serverLost();
         break;
     default:
         return;
@@ -474,18 +501,14 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
     case PA_STREAM_READY:
         output->m_account.beginRun(output->m_streamRate, true, output->nowUs());
         output->schedule(output->m_timingTick, kTimingMs, &PulseOutput::onTimingTick);
-        output->m_lost = false;
-        output->m_reportedRefused = false;
+        output->carry(output->m_policy.ready());
         // Not every server takes the volume given at connect (PipeWire's
         // leaves the stream at its own), so it is sent again once ready.
         output->m_streamLeft = output->m_streamRight = -1;
         output->sendVolume();
-        if (output->m_wantedRate == 0) {
+        if (!output->m_policy.wanted()) {
             // Stopped while the stream was being made.
-            output->forget(output->pa_stream_cork(stream, 1, nullptr, nullptr));
-            output->m_corked = true;
-            output->m_account.corked(output->nowUs());
-            output->schedule(output->m_idleClose, kIdleCloseMs, &PulseOutput::onIdleClose);
+            output->carry(output->m_policy.stopped());
         }
         output->writeWhatFits();
         break;
@@ -493,9 +516,9 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
     case PA_STREAM_TERMINATED:
         // Our own disconnects clear this callback first, so the server ended it.
         if (output->m_context && output->pa_context_get_state(output->m_context) == PA_CONTEXT_READY)
-            output->loseStream();
+            output->streamLost();
         else
-            output->lose();
+            output->serverLost();
         break;
     default:
         break;
@@ -514,7 +537,7 @@ void PulseOutput::onTimingTick(pa_mainloop_api* api, pa_time_event* event, const
     output->m_timingTick = nullptr;
     if (!output->streamReady() || output->m_corked)
         return;
-    output->forget(output->pa_stream_update_timing_info(output->m_stream, nullptr, nullptr));
+    output->unrefOperation(output->pa_stream_update_timing_info(output->m_stream, nullptr, nullptr));
     output->schedule(output->m_timingTick, kTimingMs, &PulseOutput::onTimingTick);
 }
 
@@ -536,6 +559,10 @@ void PulseOutput::onLatencyUpdate(pa_stream* stream, void* self)
     timing.takenAtUs = now - static_cast<int64_t>(output->pa_timeval_age(&info->timestamp));
     timing.playing = info->playing != 0;
     output->m_account.timing(timing, now);
+    // The song was handed out to its end and all of it was heard: the
+    // policy says what follows, whatever the player does meanwhile.
+    if (!output->m_feedHasMore && !output->m_corked && output->m_account.allHeard(now))
+        output->carry(output->m_policy.heardToEnd());
 }
 
 void PulseOutput::onRetryWrite(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
@@ -546,37 +573,18 @@ void PulseOutput::onRetryWrite(pa_mainloop_api* api, pa_time_event* event, const
     output->writeWhatFits();
 }
 
-void PulseOutput::onReconnect(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+void PulseOutput::onPolicyTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
-    api->time_free(event);
-    output->m_reconnect = nullptr;
-    if (output->m_context)
+    for (const auto act : {OutputPolicy::Act::Close, OutputPolicy::Act::Reconnect, OutputPolicy::Act::Retry}) {
+        pa_time_event** timer = output->timerFor(act);
+        if (*timer != event)
+            continue;
+        api->time_free(event);
+        *timer = nullptr;
+        output->carry(output->m_policy.timerCame(act));
         return;
-    if (!output->connectContext())
-        output->schedule(output->m_reconnect, kReconnectMs, &PulseOutput::onReconnect);
-}
-
-// Corked for a while: the stream goes, and what it held unheard goes back
-// to the feed, as when the server goes away; the next start makes a new one.
-void PulseOutput::onIdleClose(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
-{
-    auto* output = static_cast<PulseOutput*>(self);
-    api->time_free(event);
-    output->m_idleClose = nullptr;
-    if (!output->m_stream || !output->m_corked || output->m_wantedRate != 0)
-        return;
-    output->loseRun();
-    output->dropStream();
-}
-
-void PulseOutput::onStreamRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
-{
-    auto* output = static_cast<PulseOutput*>(self);
-    api->time_free(event);
-    output->m_streamRetry = nullptr;
-    if (!output->m_stream && output->m_contextReady && output->m_wantedRate != 0)
-        output->makeStream();
+    }
 }
 
 void PulseOutput::onOperationDone(pa_stream*, int, void* self)

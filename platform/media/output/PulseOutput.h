@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/media/OutputPolicy.h"
 #include "platform/media/output/AudioOutput.h"
 #include "platform/media/output/PulseLibrary.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <memory>
+#include <string>
 
 // The output through a PulseAudio server (PipeWire serves the same protocol
 // through pipewire-pulse): one playback stream with a large server-side
@@ -35,14 +37,13 @@ public:
 
     bool start(long rate) override;
     void stop() override;
-    bool keepsQueue() const override { return true; }
     size_t framesAhead() const override;
     size_t framesBeforeSound() const override;
-    void withFeedLocked(const std::function<void()>& change, bool flush) override;
+    void change(const std::function<void()>& change) override;
+    void changeAndFlush(const std::function<void()>& change) override;
     void inspect(const std::function<void()>& look) override;
     int64_t nowUs() const override;
     void setVolume(int left, int right) override;
-    void poll() override;
 
 private:
     PulseOutput(AudioFeed& feed, HeardAccount& account);
@@ -52,27 +53,29 @@ private:
     void makeStream();
     void dropStream();
     void dropContext();
-    void lose();
-    void loseStream();
-    void loseRun();
+    void serverLost();
+    void streamLost();
+    void giveBackUnheard();
+    void cork();
+    void carry(const OutputPolicy::Next& next);
+    pa_time_event** timerFor(OutputPolicy::Act act);
+    void disarm(pa_time_event*& timer);
     void writeWhatFits();
     void sendVolume();
     void flushAndWait();
     bool streamReady() const;
     void schedule(pa_time_event*& event, int ms, pa_time_event_cb_t callback);
-    void forget(pa_operation* operation) const;
+    void unrefOperation(pa_operation* operation) const;
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onRetryWrite(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
-    static void onStreamRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
-    static void onReconnect(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void onPolicyTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onTimingTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onLatencyUpdate(pa_stream* stream, void* self);
     static void onOperationDone(pa_stream* stream, int success, void* self);
     static void onWaitTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
-    static void onIdleClose(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
 
     AudioFeed& m_feed;
@@ -85,12 +88,11 @@ private:
     bool m_contextReady = false;
     bool m_connecting = true;      // the first connection, which connect() waits for
     long m_streamRate = 0;
-    long m_wantedRate = 0;         // what start asked for; 0 while stopped
+    long m_wantedRate = 0;         // the rate start last asked for
     bool m_corked = false;
-    bool m_more = true;            // the feed may give more without a kick
-    bool m_lost = false;           // the stream or the server went away; no stream has played since
-    bool m_reportedMissing = false;
-    bool m_reportedRefused = false; // said once that the server would not take the stream
+    bool m_feedHasMore = true;     // the feed may give more without a change
+    OutputPolicy m_policy {OutputPolicy::Kind::ServerStream};
+    std::string m_refusal;         // why the server last refused a stream
     // The volume last asked for, and the one the server's stream has (-1
     // until the stream is ready): whatever state the stream is in, the
     // one asked for reaches it as soon as it can take it.
@@ -100,8 +102,9 @@ private:
     int m_streamRight = -1;
     bool m_waitTimedOut = false;
     pa_time_event* m_retryWrite = nullptr;
-    pa_time_event* m_streamRetry = nullptr;
     pa_time_event* m_timingTick = nullptr;
-    pa_time_event* m_reconnect = nullptr;
-    pa_time_event* m_idleClose = nullptr;
+    // The timers the policy arms.
+    pa_time_event* m_closeTimer = nullptr;
+    pa_time_event* m_reconnectTimer = nullptr;
+    pa_time_event* m_retryTimer = nullptr;
 };

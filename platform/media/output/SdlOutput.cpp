@@ -17,9 +17,6 @@ Uint16 bufferFrames(long rate)
     return frames;
 }
 
-// How long a failed open waits before the next try.
-constexpr std::chrono::milliseconds kRetry {500};
-
 inline int16_t scaled(int16_t sample, int gainQ15)
 {
     return static_cast<int16_t>((sample * gainQ15 + (1 << 14)) >> 15);
@@ -32,6 +29,7 @@ SdlOutput::SdlOutput(AudioFeed& feed, HeardAccount& account)
     , m_account(account)
     , m_gainLeft(gainQ15ForVolume(100))
     , m_gainRight(gainQ15ForVolume(100))
+    , m_closer(std::make_unique<DeviceCloser>([this] { watch(); }))
 {
     if (!Load(m_error))
         return;
@@ -42,12 +40,15 @@ SdlOutput::SdlOutput(AudioFeed& feed, HeardAccount& account)
     m_audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!m_audioReady)
         m_error = SDL_GetError();
-    m_closer = std::make_unique<DeviceCloser>();
 }
 
 SdlOutput::~SdlOutput()
 {
-    closeDevice();
+    {
+        std::lock_guard lock(m_mutex);
+        m_quitting = true;
+        closeDevice();
+    }
     m_closer.reset();
     if (m_audioReady)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -64,8 +65,10 @@ size_t SdlOutput::framesAhead() const
 
 bool SdlOutput::start(long rate)
 {
+    std::lock_guard lock(m_mutex);
     m_wantedRate = rate;
-    if (m_device != 0 && m_deviceRate != rate)
+    carry(m_policy.started(true));
+    if (m_device != 0 && OutputPolicy::needsNewStream(m_deviceRate, rate))
         closeDevice();
     if (m_device == 0 && !openDevice())
         return false;
@@ -75,12 +78,23 @@ bool SdlOutput::start(long rate)
 
 void SdlOutput::stop()
 {
-    m_wantedRate = 0;
-    closeDevice();
+    std::lock_guard lock(m_mutex);
+    carry(m_policy.stopped());
 }
 
-void SdlOutput::withFeedLocked(const std::function<void()>& change, bool flush)
+void SdlOutput::change(const std::function<void()>& change)
 {
+    withDeviceLocked(change, false);
+}
+
+void SdlOutput::changeAndFlush(const std::function<void()>& change)
+{
+    withDeviceLocked(change, true);
+}
+
+void SdlOutput::withDeviceLocked(const std::function<void()>& change, bool flush)
+{
+    std::lock_guard lock(m_mutex);
     if (m_device == 0) {
         change();
         return;
@@ -91,11 +105,13 @@ void SdlOutput::withFeedLocked(const std::function<void()>& change, bool flush)
     // it is no part of the new run.
     if (flush)
         m_account.beginRun(m_deviceRate, false, nowUs());
+    m_heardToEnd = false;
     SDL_UnlockAudioDevice(m_device);
 }
 
 void SdlOutput::inspect(const std::function<void()>& look)
 {
+    std::lock_guard lock(m_mutex);
     if (m_device == 0) {
         look();
         return;
@@ -111,24 +127,6 @@ void SdlOutput::setVolume(int left, int right)
     m_gainRight.store(gainQ15ForVolume(right), std::memory_order_relaxed);
 }
 
-void SdlOutput::poll()
-{
-    if (m_wantedRate == 0)
-        return;
-    if (m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
-        // The device was lost (SDL stops a device it can no longer write
-        // to): what it held was never heard.
-        m_account.lost(nowUs());
-        m_feed.outputLost();
-        closeDevice();
-        m_nextTry = Clock::now() + kRetry;
-    }
-    if (m_device == 0 && Clock::now() < m_nextTry)
-        return;
-    if (m_device == 0)
-        start(m_wantedRate);
-}
-
 bool SdlOutput::openDevice()
 {
     SDL_AudioSpec want {};
@@ -139,32 +137,86 @@ bool SdlOutput::openDevice()
     want.callback = &SdlOutput::callback;
     want.userdata = this;
     SDL_AudioSpec have {};
+    m_deviceRate = m_wantedRate;
+    m_account.beginRun(m_deviceRate, false, nowUs());
+    m_heardToEnd = false;
     // No format changes allowed: SDL converts to what the hardware takes.
     if (m_audioReady)
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
         if (m_audioReady)
             m_error = SDL_GetError();
-        if (!m_failing)
-            std::fprintf(stderr, "qingyou-player: no audio output (%s); waiting for one\n", m_error.c_str());
-        m_failing = true;
-        m_nextTry = Clock::now() + kRetry;
+        carry(m_policy.refused());
         return false;
     }
-    m_failing = false;
-    m_deviceRate = m_wantedRate;
-    m_account.beginRun(m_deviceRate, false, nowUs());
+    carry(m_policy.ready());
+    m_closer->setWatching(true);
     return true;
 }
 
+// What the device held unheard goes back to the feed, so that the next
+// device plays it first.
 void SdlOutput::closeDevice()
 {
     if (m_device == 0)
         return;
+    SDL_LockAudioDevice(m_device);
+    m_feed.outputLost(m_account.lost(nowUs()));
+    SDL_UnlockAudioDevice(m_device);
     // The closer pauses the device first, so its callback runs no more.
     m_closer->close(m_device);
     m_device = 0;
-    m_account.beginRun(m_deviceRate, false, nowUs());
+}
+
+// Carries out what the policy answered: closes or opens the device, tells
+// the line, and arms the one timer the closer thread's watch looks at.
+void SdlOutput::carry(const OutputPolicy::Next& next)
+{
+    if (next.notice == OutputPolicy::Notice::NoDevice)
+        std::fprintf(stderr, "qingyou-player: no audio output (%s); waiting for one\n", m_error.c_str());
+    switch (next.now) {
+    case OutputPolicy::Act::Stop:
+    case OutputPolicy::Act::Close:
+        closeDevice();
+        break;
+    case OutputPolicy::Act::Reconnect:
+    case OutputPolicy::Act::Retry:
+        if (m_device == 0 && openDevice())
+            SDL_PauseAudioDevice(m_device, 0);
+        break;
+    default:
+        break;
+    }
+    if (next.later != OutputPolicy::Act::Nothing) {
+        m_armed = next.later;
+        m_due = Clock::now() + std::chrono::milliseconds(next.afterMs);
+    }
+    m_closer->setWatching(m_device != 0 || m_armed != OutputPolicy::Act::Nothing);
+}
+
+// The closer thread, a few times a second while a device is open or a
+// timer is armed.
+void SdlOutput::watch()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_quitting)
+        return;
+    if (m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
+        // SDL stops a device it can no longer write to.
+        carry(m_policy.lost(false));
+        return;
+    }
+    if (m_device != 0 && m_heardToEnd.exchange(false)) {
+        carry(m_policy.heardToEnd());
+        return;
+    }
+    if (m_armed != OutputPolicy::Act::Nothing && Clock::now() >= m_due) {
+        const OutputPolicy::Act armed = m_armed;
+        m_armed = OutputPolicy::Act::Nothing;
+        carry(m_policy.timerCame(armed));
+        return;
+    }
+    m_closer->setWatching(m_device != 0 || m_armed != OutputPolicy::Act::Nothing);
 }
 
 void SDLCALL SdlOutput::callback(void* self, Uint8* stream, int bytes)
@@ -180,6 +232,8 @@ void SDLCALL SdlOutput::callback(void* self, Uint8* stream, int bytes)
     output->m_account.timing(timing, now);
     const size_t given = output->m_feed.feed(out, frames, output->m_deviceRate, more);
     output->m_account.wrote(static_cast<int64_t>(given), now);
+    if (!more && given == 0 && output->m_account.allHeard(now))
+        output->m_heardToEnd.store(true, std::memory_order_relaxed);
     const int gainLeft = output->m_gainLeft.load(std::memory_order_relaxed);
     const int gainRight = output->m_gainRight.load(std::memory_order_relaxed);
     for (size_t i = 0; i < given; ++i) {
