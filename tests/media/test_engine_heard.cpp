@@ -74,6 +74,70 @@ TEST(EngineHeard, EverySongEndIsFoundAtTheNextTick)
     }
 }
 
+// A seek from every 100 ms of a 2 s song to every 100 ms of it: the new
+// place is heard within 100 ms, and the place read every 5 ms for 400 ms
+// after is true to what sounded from the new place on.
+TEST(EngineHeard, EverySeekIsHeardFromItsPlace)
+{
+    for (const ServerProfile* server : kServers) {
+        for (int fromMs = 100; fromMs < 2000; fromMs += 100) {
+            for (int toMs = 0; toMs < 2000; toMs += 100) {
+                SCOPED_TRACE(testing::Message() << server->name << ", from " << fromMs << " to " << toMs << " ms");
+                Scripted s(*server);
+                ASSERT_TRUE(s.engine.Open(fixture("song1.mp3")));
+                ASSERT_TRUE(s.engine.Play(-1));
+                s.out->advance(int64_t(fromMs) * 1000);
+                ASSERT_TRUE(s.engine.Play(toMs));
+                int firstSoundMs = -1;
+                for (int ms = 5; ms <= 400; ms += 5) {
+                    s.out->advance(5000);
+                    const int sounded = s.soundedMs();
+                    if (firstSoundMs < 0 && sounded > 0)
+                        firstSoundMs = ms;
+                    const int position = s.engine.GetPosition();
+                    ASSERT_LE(position, toMs + sounded + kAheadMs) << "at " << ms;
+                    ASSERT_GE(position, std::min(toMs + sounded, 2000) - kBehindMs) << "at " << ms;
+                }
+                ASSERT_GE(firstSoundMs, 0) << "the new place was never heard";
+                EXPECT_LE(firstSoundMs, 100);
+            }
+        }
+    }
+}
+
+// Another song at the same rate, as 下一首 or the end of a song starts it,
+// at several moments of the first: the same stream is flushed, the second
+// is heard from its start within 100 ms and to its end, which is found.
+TEST(EngineHeard, ASongAtTheSameRateIsHeardFromItsStartToItsEnd)
+{
+    for (const ServerProfile* server : kServers) {
+        for (const int switchMs : {0, 100, 700, 1300, 1900, 2600}) {
+            SCOPED_TRACE(testing::Message() << server->name << ", the next song after " << switchMs << " ms");
+            Scripted s(*server);
+            ASSERT_TRUE(s.engine.Open(fixture("song1.mp3")));
+            ASSERT_TRUE(s.engine.Play(-1));
+            s.out->advance(int64_t(switchMs) * 1000);
+            ASSERT_TRUE(s.engine.Open(fixture("song2.mp3")));
+            ASSERT_TRUE(s.engine.Play(-1));
+            int firstSoundMs = -1;
+            int ms = 0;
+            for (; ms < 5000 && s.engine.GetPosition() < 2500; ms += 5) {
+                s.out->advance(5000);
+                const int sounded = s.soundedMs();
+                if (firstSoundMs < 0 && sounded > 0)
+                    firstSoundMs = ms;
+                const int position = s.engine.GetPosition();
+                ASSERT_LE(position, sounded + kAheadMs) << "at " << ms;
+                ASSERT_GE(position, std::min(sounded, 2500) - kBehindMs) << "at " << ms;
+            }
+            ASSERT_GE(firstSoundMs, 0) << "the next song was never heard";
+            EXPECT_LE(firstSoundMs, 100);
+            EXPECT_EQ(s.engine.GetPosition(), 2500) << "the next song's end was never found";
+            EXPECT_GE(s.soundedMs(), 2500 - 30);
+        }
+    }
+}
+
 // A song at another rate after one, as the end-of-song rule or a press
 // starts it: it is first heard within 100 ms, from its first frame (the
 // place read when 100 ms of it have sounded is about 100 ms).
