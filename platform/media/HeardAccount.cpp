@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The most a sink that ran dry leaves queued of a stream.
-constexpr int64_t kRemnantUs = 50000;
-
-} // namespace
-
 void HeardAccount::beginRun(long rate, bool realTime, int64_t nowUs)
 {
     *this = HeardAccount();
@@ -47,12 +40,7 @@ void HeardAccount::timing(const StreamTiming& timing, int64_t nowUs)
     if (m_state != State::Playing || timing.takenAtUs < m_freshAfterUs)
         return;
     m_lastAnswerUs = std::max(m_lastAnswerUs, std::min(timing.takenAtUs, nowUs));
-    int64_t taken = m_written - timing.queued;
-    // A sink that ran dry may keep less than one of its periods queued,
-    // which it sounds no sooner than more comes (PipeWire's does): all it
-    // would take has been taken.
-    if (!timing.playing && taken > 0 && timing.queued <= framesIn(kRemnantUs))
-        taken = m_written;
+    const int64_t taken = m_written - timing.queued;
     const int64_t sounding = taken - framesIn(timing.sinkUs - timing.transportUs);
     if (!timing.playing && m_anchored && estimate(timing.takenAtUs) >= sounding) {
         m_cap = std::min(m_cap, taken);

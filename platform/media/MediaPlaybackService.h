@@ -49,5 +49,6 @@ public:
     virtual const std::string& OpenPath() const = 0;
 };
 
-// The engine of this system: libmpg123 decoding, SDL2 audio output.
+// The engine of this system: libmpg123 decoding, played through the sound
+// server (PulseAudio or PipeWire), or SDL2 audio where none answers.
 std::unique_ptr<MediaPlaybackService> createMediaPlaybackService();

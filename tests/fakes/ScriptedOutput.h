@@ -2,6 +2,7 @@
 
 #include "platform/media/OutputPolicy.h"
 #include "platform/media/output/AudioOutput.h"
+#include "platform/media/output/PulseTiming.h"
 #include "tests/fakes/ScriptedServer.h"
 
 #include <chrono>
@@ -92,7 +93,7 @@ public:
             m_now += 1000;
             writeWhatFits();
             if (m_server && !m_corked && m_now >= m_nextAnswer) {
-                m_account.timing(m_server->timing(m_now), m_now);
+                m_account.timing(fromPulseAnswer(m_server->timing(m_now), m_account.written(), m_rate), m_now);
                 m_nextAnswer = m_now + 200000;
                 ++m_answers;
                 if (!m_feedHasMore && !m_corked && m_account.allHeard(m_now))

@@ -6,6 +6,7 @@
 // counts as heard to its end within that of its last sound.
 
 #include "platform/media/HeardAccount.h"
+#include "platform/media/output/PulseTiming.h"
 #include "tests/fakes/ScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -98,26 +99,29 @@ int64_t lastSoundUs(const Trace& trace, int song, int64_t before)
     return last;
 }
 
-void apply(HeardAccount& account, const Event& e)
+// One recorded event to the account, as the driver passes it on; rate is
+// the current run's.
+void apply(HeardAccount& account, const Event& e, long& rate)
 {
-    if (e.kind == "run")
-        account.beginRun(std::stol(e.args[0]), true, e.at);
-    else if (e.kind == "wrote")
+    if (e.kind == "run") {
+        rate = std::stol(e.args[0]);
+        account.beginRun(rate, true, e.at);
+    } else if (e.kind == "wrote") {
         account.wrote(std::stoll(e.args[0]), e.at);
-    else if (e.kind == "cork")
+    } else if (e.kind == "cork") {
         account.corked(e.at);
-    else if (e.kind == "uncork")
+    } else if (e.kind == "uncork") {
         account.uncorked(e.at);
-    else if (e.kind == "lost")
+    } else if (e.kind == "lost") {
         account.lost(e.at);
-    else if (e.kind == "timing") {
+    } else if (e.kind == "timing") {
         StreamTiming t;
         t.queued = std::stoll(e.args[0]);
         t.sinkUs = std::stoll(e.args[1]);
         t.transportUs = std::stoll(e.args[2]);
         t.takenAtUs = std::stoll(e.args[3]);
         t.playing = e.args[4] == "1";
-        account.timing(t, e.at);
+        account.timing(fromPulseAnswer(t, account.written(), rate), e.at);
     }
 }
 
@@ -131,6 +135,7 @@ void checkTrace(const Trace& trace)
     int song = -1;
     int64_t songFrames = 0;
     long rate = 0;
+    long runRate = 0;
     int64_t songStart = 0;
     int64_t allHeardAt = -1;
     int64_t worstAhead = INT64_MIN;
@@ -169,7 +174,7 @@ void checkTrace(const Trace& trace)
             song = -1;
             next = e;
         }
-        apply(account, e);
+        apply(account, e, runRate);
         if (e.kind == "run" && !next.kind.empty()) {
             song = std::stoi(next.args[0]);
             rate = std::stol(next.args[2]);
@@ -258,7 +263,7 @@ Outcome play(const Playing& run)
         }
         if (us >= nextAnswer && !corked) {
             if (server.answers(us))
-                account.timing(server.timing(us), us);
+                account.timing(fromPulseAnswer(server.timing(us), account.written(), run.rate), us);
             nextAnswer += 200000;
         }
         const int64_t heardUs = account.heard(us) * 1000000 / run.rate;

@@ -1,6 +1,7 @@
 #include "platform/media/output/PulseOutput.h"
 
 #include "platform/media/VolumeCurve.h"
+#include "platform/media/output/PulseTiming.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -558,7 +559,7 @@ void PulseOutput::onLatencyUpdate(pa_stream* stream, void* self)
     timing.transportUs = static_cast<int64_t>(info->transport_usec);
     timing.takenAtUs = now - static_cast<int64_t>(output->pa_timeval_age(&info->timestamp));
     timing.playing = info->playing != 0;
-    output->m_account.timing(timing, now);
+    output->m_account.timing(fromPulseAnswer(timing, output->m_account.written(), output->m_streamRate), now);
     // The song was handed out to its end and all of it was heard: the
     // policy says what follows, whatever the player does meanwhile.
     if (!output->m_feedHasMore && !output->m_corked && output->m_account.allHeard(now))
