@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Parts shared by the private test sessions (scripts/desktop-session,
 # scripts/wayland-session); each sources this file. A session keeps the
 # process ids of what it started in pids; they are stopped, last first,
@@ -36,6 +37,7 @@ session_begin() {
   session_command=$(basename "${2:-command}")
   trap session_cleanup EXIT
   export XDG_RUNTIME_DIR="$work/runtime"
+  # shellcheck disable=SC2174 # only the runtime folder is made: its parent is the fresh work folder
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
   mkdir -p "$XDG_CONFIG_HOME"
@@ -100,6 +102,7 @@ CONF
   dbus-daemon "${config[@]}" --nofork --print-address=3 3>"$work/bus" >>"$work/dbus.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+  # shellcheck disable=SC2155 # a failed read leaves the address empty, which the next line checks
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
   [ -n "$DBUS_SESSION_BUS_ADDRESS" ] &&
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetId >/dev/null 2>&1

@@ -23,6 +23,7 @@ constexpr const char* kBox = "图片框1";
 
 // In stacking order: among controls of one parent, an earlier row lies above
 // every later one.
+// clang-format off
 constexpr ControlDef kControls[] = {
     {.name = "透明标签8", .kind = K::TransparentLabel, .parent = nullptr, .left = 224, .top = 42, .width = 51, .height = 24,
      .caption = "音量调节", .align = Align::Right},
@@ -77,6 +78,7 @@ constexpr ControlDef kControls[] = {
      .frame = Frame::Sunken, .background = 0xFFFFFF},
     {.name = "媒体播放1", .kind = K::MediaPlayer, .parent = nullptr, .left = 0, .top = 0, .width = 0, .height = 0},
 };
+// clang-format on
 
 using H = Handler;
 constexpr MenuEntryDef kMenu[] = {

@@ -85,6 +85,7 @@ int main(int argc, char** argv)
         manySongs.append(entries(QFile::decodeName(folder), QDir::Files).value(0));
     int items = 0;
 
+    // clang-format off
     const double menu = timed(repeat, [&](PlayerFixture& f) { f.dialogs().folderAnswers << big; },
                               [](PlayerFixture& f) { f.player().ChooseSongFolder(); }, &items);
     std::printf("big_folder_songs %d\n", items);
@@ -119,5 +120,6 @@ int main(int argc, char** argv)
                     f.player().OpenSongTargets(TakeSongArguments(manySongs, QByteArrayLiteral("/")));
                 }, &items));
     std::printf("open_a_song_of_each_folder_items %d\n", items);
+    // clang-format on
     return 0;
 }

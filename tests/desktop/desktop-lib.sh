@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Steps shared by the desktop tests; each test_*.sh sources this file. The
 # tests run inside scripts/desktop-session, which gives them DISPLAY, the
 # window manager and the tray host.

@@ -157,7 +157,7 @@ void onTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, v
 void sleepLocked(State& s, double seconds)
 {
     pa_threaded_mainloop_unlock(s.loop);
-    struct timespec ts {static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+    timespec ts {static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
     nanosleep(&ts, nullptr);
     pa_threaded_mainloop_lock(s.loop);
 }

@@ -63,7 +63,7 @@ for size in 128 64 48 32 16; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
   [ -f "$png" ] || fail "no ${size}x${size} icon in the hicolor theme"
   file "$png" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" || fail "$png: $(file -b "$png")"
-  differ=$(compare -metric AE -fuzz 1% "$ico[$index]" "$png" null: 2>&1)
+  differ=$(compare -metric AE -fuzz 1% "${ico}[$index]" "$png" null: 2>&1)
   [ "$differ" = 0 ] || fail "the ${size}x${size} theme icon differs from the program icon in $differ pixels"
   index=$((index + 1))
 done

@@ -180,10 +180,10 @@ for down in ${QY_OUTAGES:-1 2 5 30}; do
   if [ "$down" = 30 ]; then
     # The longest outage costs the most time: the middle and the end of the
     # long song, the middle of the short one.
-    run "long-$down" "$work/s20" "$tones20" 20 9.5:$down 18.3:$down
-    run "short-$down" "$work/s2" "$tones2" 2 0.8:$down
+    run "long-$down" "$work/s20" "$tones20" 20 "9.5:$down" "18.3:$down"
+    run "short-$down" "$work/s2" "$tones2" 2 "0.8:$down"
   else
-    run "long-$down" "$work/s20" "$tones20" 20 1.2:$down 9.5:$down 18.3:$down
+    run "long-$down" "$work/s20" "$tones20" 20 "1.2:$down" "9.5:$down" "18.3:$down"
     # The short song at its start, middle and end; for 2 s, its middle only.
     places="0.3 0.8 1.3"
     [ "$down" = 2 ] && places=0.8

@@ -19,6 +19,7 @@ while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname 
 out=$work/package
 (cd "$build" && cpack -G DEB -B "$out" --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1 ||
   fail "cpack failed: $(tail -20 "$work/cpack.log")"
+# shellcheck disable=SC2012 # the package's name has no blanks, and ls gives nothing when none was built
 deb=$(ls "$out"/qingyou-player_1.0.0.0_*.deb 2>/dev/null | head -n1)
 [ -f "$deb" ] || fail "no qingyou-player_1.0.0.0_<arch>.deb in $(ls "$out")"
 pass "cpack built $(basename "$deb")"

@@ -17,6 +17,7 @@ for signal in TERM INT HUP; do
   wait_exit "$player_pid" "SIG$signal"
   [ -z "$(tray_window qingyou-player)" ] || fail "SIG$signal: the tray icon stayed"
   [ "$(od -c "$dir/目录.ini")" = "$before" ] || fail "SIG$signal: the settings file changed"
+  # shellcheck disable=SC2010 # only a list to show: any name left there fails the test
   left=$(cd "$dir" && ls -A | grep -vxF -e qingyou-player -e 目录.ini -e log)
   [ -z "$left" ] || fail "SIG$signal: files left beside the settings: $left"
   pass "SIG$signal ends the player with code 0, its tray icon gone and its settings whole"

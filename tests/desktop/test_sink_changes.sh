@@ -21,7 +21,7 @@ read -r tones parts < <("$(dirname "$0")/make-tone-songs" "$work/songs" 1 20 0.2
 # resumed on this server? (A PipeWire null sink stays silent after it.)
 "$sound_probe" record "$work/mpv.rec" qy_sink.monitor >"$work/mpv.out" 2>&1 &
 mpv_recorder=$!
-started+=($mpv_recorder)
+started+=("$mpv_recorder")
 wait_for "$work/mpv.out" '^ready$' 10 || fail "the recorder did not start"
 sleep 1
 mpv --no-config --no-video --ao=pulse --length=6 "$work/songs/tone1.mp3" >/dev/null 2>&1 &
@@ -56,7 +56,7 @@ sink_of_stream() {
 mkfifo "$work/commands"
 "$QY_ENGINE_SHELL" 500 <"$work/commands" >"$work/engine.log" 2>&1 &
 shell=$!
-started+=($shell)
+started+=("$shell")
 exec 9>"$work/commands"
 echo "open $work/songs/tone1.mp3" >&9
 echo "play -1" >&9

@@ -54,6 +54,6 @@ while read -r x _ before after new_ms gone_ms _; do
     echo "click at x=$x: $before -> $after (new after $new_ms ms, old gone after $gone_ms ms)"
   fi
 done < <(grep -v -e '^#' -e '^play ' "$work/result")
-[ "$(grep -v -e '^#' -e '^play ' "$work/result" | wc -l)" = 4 ] || fail "the analysis did not report the four clicks: $(cat "$work/result")"
+[ "$(grep -c -v -e '^#' -e '^play ' "$work/result")" = 4 ] || fail "the analysis did not report the four clicks: $(cat "$work/result")"
 [ "$bad" = 0 ] || fail "a click on the progress slider did not move the sound to its place"
 pass "four clicks on the slider's groove each moved the sound to the place asked for"

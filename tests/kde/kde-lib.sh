@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Steps shared by the tests against KDE's parts; each test_*.sh sources this
 # file. The tests run inside scripts/kde-session: WAYLAND_DISPLAY names
 # kwin's socket, the session bus has kwin's kglobalaccel and the portals,

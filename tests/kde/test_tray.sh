@@ -66,8 +66,7 @@ wait_item() {
 # the probe's state is STATE: the bar draws an icon a moment after it is
 # registered, so a click that came before it is made again, up to 3 times.
 click_icon() {
-  local try
-  for try in 1 2 3; do
+  for _ in 1 2 3; do
     "$client" click 15 15 2>"$work/click.err" || fail "kwin_client click: $(cat "$work/click.err")"
     for _ in $(seq 30); do
       [ "$(lines "$work/pp" state | tail -n1)" = "state $1" ] && return 0

@@ -11,6 +11,7 @@ for program in "$@"; do
   libs=$(ldd "$program") || { echo "FAIL: ldd cannot read $program"; status=1; continue; }
   found=$(printf '%s\n' "$libs" | awk '{ print $1 }' | grep -E -- "$pattern")
   if [ -n "$found" ]; then
+    # shellcheck disable=SC2086 # unquoted, the libraries found are listed on one line
     echo "FAIL: $(basename "$program") loads" $found
     status=1
   fi

@@ -47,6 +47,7 @@ const Reader Utf16BigEndian = [](std::string_view bytes) { return Utf16TagTextTo
 
 // GBK bytes of the Chinese texts: 青柚 C7E0 E8D6, 夏夜 CFC4 D2B9, さくら
 // A4B5 A4AF A4E9; GB18030: € A2E3, U+20000 95328236.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Latin1, TagText, ::testing::Values(
     TextCase {"empty", Latin1, "", ""},
     TextCase {"plain ASCII as it stands", Latin1, "Morning Light 3", "Morning Light 3"},
@@ -101,6 +102,7 @@ const char* const kWesternNames[] = {
     "Työ", "Täällä", "Mä", "DIE ÄRZTE", "MÖTLEY CRÜE", "PÃO", "SÃO PAULO", "AÇÃO", "GRÜN", "ÉTÉ",
     "NOËL", "ÅSA", "ØYSTEIN", "ÉCOLE",
 };
+// clang-format on
 
 TEST(TagTextTables, WesternNamesInLatin1OrUtf8ReadRight)
 {
@@ -130,6 +132,7 @@ std::string gbkBytes(const char* utf8)
 // Chinese titles and names of one to twenty characters, simplified and
 // traditional (GBK's codes outside GB2312: 張學友, 陶喆, 鳳飛飛, 愛), alone and
 // among ASCII letters, digits and punctuation.
+// clang-format off
 const char* const kChineseNames[] = {
     "青柚", "夏夜", "爱", "雪", "家", "海", "梦", "王菲", "五月天", "李宗盛", "郭富城", "黎明", "张学友 - 吻别", "月亮代表我的心",
     "K歌之王", "Live 夏夜 2024", "第1首", "01 晴天", "东风破(Live)", "十年 (2003)", "小幸运", "《后来》", "说好的幸福呢?",
@@ -145,6 +148,7 @@ const char* const kChineseNames[] = {
     "陶喆 - 爱很简单", "王力宏 - 唯一", "周华健 - 朋友", "李荣浩 - 李白", "薛之謙 - 演員", "鄧紫棋 - 光年之外", "嘉宾", "丑八怪", "刚好遇见你",
     "体面", "起风了", "芒种", "少年", "野狼disco", "你的答案", "K歌", "MV版",
 };
+// clang-format on
 
 TEST(TagTextTables, ChineseNamesInGbkOrUtf8ReadRight)
 {
@@ -160,6 +164,7 @@ TEST(TagTextTables, ChineseNamesInGbkOrUtf8ReadRight)
 }
 
 // Frames that say UTF-8 come out as valid UTF-8 whatever they hold.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Utf8, TagText, ::testing::Values(
     TextCase {"valid text as it stands", Utf8, "冬日 \xF0\xA0\x80\x80 ok", "冬日 \xF0\xA0\x80\x80 ok"},
     TextCase {"stray continuation byte", Utf8, "a\x80z", "a\xEF\xBF\xBDz"},
@@ -198,5 +203,6 @@ INSTANTIATE_TEST_SUITE_P(Utf16, TagText, ::testing::Values(
     TextCase {"UTF-16BE without a mark", Utf16BigEndian, std::string("\0T\x51\xAC", 4), "T冬"},
     TextCase {"UTF-16BE with a mark that says otherwise", Utf16BigEndian, std::string("\xFF\xFET\0", 4), "T"}),
     caseName<TextCase>);
+// clang-format on
 
 } // namespace

@@ -88,8 +88,8 @@ expect "2 1" toplevels
 pass "--toggle-window hides and shows the window"
 
 # Without a display, as from a key binding's shell or over ssh.
-(unset WAYLAND_DISPLAY DISPLAY && timeout 20 "$player" --next) >"$work/nodisplay.out" 2>"$work/nodisplay.err"
-[ $? = 0 ] || fail "--next without a display: $(cat "$work/nodisplay.err")"
+(unset WAYLAND_DISPLAY DISPLAY && timeout 20 "$player" --next) >"$work/nodisplay.out" 2>"$work/nodisplay.err" ||
+  fail "--next without a display: $(cat "$work/nodisplay.err")"
 expect song2.mp3 song_title
 pass "--next works without a display"
 

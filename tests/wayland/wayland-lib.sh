@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Steps shared by the Wayland tests; each test_*.sh sources this file. The
 # tests run inside scripts/wayland-session: WAYLAND_DISPLAY names weston's
 # socket, there is no X server, and the session bus starts nothing by

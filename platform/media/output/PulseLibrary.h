@@ -7,6 +7,7 @@
 #include <string>
 
 // Every libpulse function the PulseAudio output calls.
+// clang-format off
 #define QY_LIBPULSE_FUNCTIONS(X)                                                                                   \
     X(pa_threaded_mainloop_new)                                                                                    \
     X(pa_threaded_mainloop_free)                                                                                   \
@@ -55,6 +56,7 @@
     X(pa_gettimeofday)                                                                                             \
     X(pa_timeval_add)                                                                                              \
     X(pa_timeval_age)
+// clang-format on
 
 // libpulse's functions by their own names, for the output that derives
 // from this. With QY_LOAD_LIBPULSE set (the build's default) the library is

@@ -7,6 +7,7 @@
 #include <string>
 
 // Every SDL2 function the SDL output calls.
+// clang-format off
 #define QY_SDL2_FUNCTIONS(X)                                                                                       \
     X(SDL_SetHint)                                                                                                 \
     X(SDL_InitSubSystem)                                                                                           \
@@ -18,6 +19,7 @@
     X(SDL_LockAudioDevice)                                                                                         \
     X(SDL_UnlockAudioDevice)                                                                                       \
     X(SDL_GetAudioDeviceStatus)
+// clang-format on
 
 // SDL2's functions by their own names, for the output that derives from
 // this. With QY_LOAD_SDL2 set (the build's default) the library is looked

@@ -36,7 +36,9 @@ private:
 // struct's Load sets; linked, each is the library's function itself.
 #define QY_LOADED_FUNCTION(name) static inline decltype(&::name) name = nullptr;
 #define QY_LINKED_FUNCTION(name) static constexpr decltype(&::name) name = &::name;
+// clang-format off
 #define QY_BIND_FUNCTION(name) && library.bind(#name, name)
+// clang-format on
 
 // Opens the library and binds its functions (bindAll) on the first call
 // only; true when all were found, else false with the reason in error, the
