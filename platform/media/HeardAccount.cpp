@@ -4,7 +4,11 @@
 
 void HeardAccount::beginRun(long rate, bool realTime, int64_t nowUs)
 {
+    HeardWitness* const witness = m_witness;
+    if (witness)
+        witness->run(rate, nowUs);
     *this = HeardAccount();
+    m_witness = witness;
     m_rate = rate;
     m_realTime = realTime;
     m_freshAfterUs = nowUs;
@@ -15,6 +19,8 @@ void HeardAccount::beginRun(long rate, bool realTime, int64_t nowUs)
 // when they are written, not before.
 void HeardAccount::wrote(int64_t frames, int64_t nowUs)
 {
+    if (m_witness)
+        m_witness->wrote(frames, nowUs);
     if (frames <= 0)
         return;
     if (m_realTime && m_state == State::Playing) {
@@ -37,6 +43,8 @@ void HeardAccount::wrote(int64_t frames, int64_t nowUs)
 // it held: the earlier line is kept, stopped at the last frame taken.
 void HeardAccount::timing(const StreamTiming& timing, int64_t nowUs)
 {
+    if (m_witness)
+        m_witness->timing(timing, nowUs);
     if (m_state != State::Playing || timing.takenAtUs < m_freshAfterUs)
         return;
     m_lastAnswerUs = std::max(m_lastAnswerUs, std::min(timing.takenAtUs, nowUs));
@@ -56,6 +64,8 @@ void HeardAccount::timing(const StreamTiming& timing, int64_t nowUs)
 // the server gives back to it, to sound after the uncork.
 void HeardAccount::corked(int64_t nowUs)
 {
+    if (m_witness)
+        m_witness->corked(nowUs);
     if (m_state != State::Playing)
         return;
     m_held = heard(nowUs);
@@ -70,6 +80,8 @@ void HeardAccount::corked(int64_t nowUs)
 
 void HeardAccount::uncorked(int64_t nowUs)
 {
+    if (m_witness)
+        m_witness->uncorked(nowUs);
     if (m_state != State::Corked)
         return;
     m_state = State::Playing;
@@ -82,6 +94,8 @@ void HeardAccount::uncorked(int64_t nowUs)
 
 int64_t HeardAccount::lost(int64_t nowUs)
 {
+    if (m_witness)
+        m_witness->lost(nowUs);
     const int64_t heardFrames = m_state == State::Playing ? heard(std::min(nowUs, m_lastAnswerUs)) : heard(nowUs);
     const int64_t unheard = m_written - heardFrames;
     beginRun(m_rate, m_realTime, nowUs);

@@ -11,6 +11,20 @@ struct StreamTiming {
     bool playing = false;    // the sink was taking frames (not run dry, not corked)
 };
 
+// Told every event as the account is told it, on the same thread and under
+// the same lock, before the account takes it: the trace recorder writes
+// them down, so the traces the tests replay come from the real drivers.
+class HeardWitness {
+public:
+    virtual ~HeardWitness() = default;
+    virtual void run(long rate, int64_t nowUs) = 0;
+    virtual void wrote(int64_t frames, int64_t nowUs) = 0;
+    virtual void timing(const StreamTiming& timing, int64_t nowUs) = 0;
+    virtual void corked(int64_t nowUs) = 0;
+    virtual void uncorked(int64_t nowUs) = 0;
+    virtual void lost(int64_t nowUs) = 0;
+};
+
 // The one account of what was heard of an output's stream, shared by every
 // output. A run is what one stream plays from when it was made or flushed;
 // the output reports what happened to it (frames written, each timing
@@ -42,6 +56,8 @@ public:
     int64_t lost(int64_t nowUs);
 
     int64_t written() const { return m_written; }
+    // Set before the output is made; none by default.
+    void setWitness(HeardWitness* witness) { m_witness = witness; }
     // Frames of the run heard by nowUs, 0 to written().
     int64_t heard(int64_t nowUs) const;
     bool allHeard(int64_t nowUs) const { return heard(nowUs) >= m_written; }
@@ -54,6 +70,7 @@ private:
     int64_t estimate(int64_t nowUs) const;
     int64_t ceiling(int64_t nowUs) const;
 
+    HeardWitness* m_witness = nullptr;
     long m_rate = 0;
     bool m_realTime = true;
     State m_state = State::Playing;

@@ -16,19 +16,80 @@
 // the player does; "T tick MS LENGTH" is printed at each tick, and
 // "T end MS" at the first tick that finds the song at its end, which is
 // where the player would move on to the next song.
+//
+//   engine_shell [TICK] [--trace FILE]
+//
+// With --trace, every event the output reports to the engine's account of
+// what was heard is written to FILE as it happens, with the monotonic time
+// in microseconds, in the words of the timing traces that the media tests
+// replay (tests/media/traces): "T run RATE", "T wrote FRAMES", "T timing
+// QUEUED SINK TRANSPORT TAKEN PLAYING", "T cork", "T uncork", "T lost", and
+// "T song I SECONDS RATE" at each open. So a trace is what the real driver
+// did, not a copy of it.
 
-#include "platform/media/MediaPlaybackService.h"
+#include "platform/media/MediaEngine.h"
+#include "platform/media/Mp3Decoder.h"
+#include "platform/media/output/AudioOutput.h"
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <sstream>
 #include <string>
 
 namespace {
+
+// Writes the account's events down as a timing trace.
+class TraceWriter final : public HeardWitness {
+public:
+    explicit TraceWriter(std::FILE* file) : m_file(file) {}
+    ~TraceWriter() override { std::fclose(m_file); }
+
+    void song(int index, const std::string& path)
+    {
+        const auto decoder = Mp3Decoder::open(path);
+        if (decoder) {
+            line(monotonicUs(), "song %d %.3f %ld", index, double(decoder->lengthFrames()) / decoder->rate(),
+                 decoder->rate());
+        }
+    }
+    void done() { line(monotonicUs(), "done"); }
+    void run(long rate, int64_t nowUs) override { line(nowUs, "run %ld", rate); }
+    void wrote(int64_t frames, int64_t nowUs) override
+    {
+        if (frames > 0)
+            line(nowUs, "wrote %" PRId64, frames);
+    }
+    void timing(const StreamTiming& t, int64_t nowUs) override
+    {
+        line(nowUs, "timing %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %d", t.queued, t.sinkUs, t.transportUs,
+             t.takenAtUs, t.playing ? 1 : 0);
+    }
+    void corked(int64_t nowUs) override { line(nowUs, "cork"); }
+    void uncorked(int64_t nowUs) override { line(nowUs, "uncork"); }
+    void lost(int64_t nowUs) override { line(nowUs, "lost"); }
+
+private:
+    void line(int64_t atUs, const char* format, ...) __attribute__((format(printf, 3, 4)))
+    {
+        std::fprintf(m_file, "%" PRId64 " ", atUs);
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(m_file, format, args);
+        va_end(args);
+        std::fputc('\n', m_file);
+        std::fflush(m_file);
+    }
+
+    std::FILE* m_file;
+};
 
 double now()
 {
@@ -47,8 +108,25 @@ void say(const std::string& what)
 
 int main(int argc, char** argv)
 {
-    const int tickMs = argc > 1 ? std::atoi(argv[1]) : 1000;
-    auto engine = createMediaPlaybackService();
+    int tickMs = 1000;
+    std::unique_ptr<TraceWriter> trace;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--trace") == 0 && i + 1 < argc) {
+            std::FILE* file = std::fopen(argv[++i], "w");
+            if (!file) {
+                std::perror(argv[i]);
+                return 1;
+            }
+            trace = std::make_unique<TraceWriter>(file);
+        } else {
+            tickMs = std::atoi(argv[i]);
+        }
+    }
+    auto engine = std::make_unique<MediaEngine>([&](AudioFeed& feed, HeardAccount& account) {
+        account.setWitness(trace.get());
+        return createAudioOutput(feed, account);
+    });
+    int songs = 0;
     bool ended = false;
     double nextTick = now() + tickMs / 1000.0;
     // Standard input is read by hand: a buffered stream could hold lines
@@ -80,6 +158,8 @@ int main(int argc, char** argv)
                 std::string path;
                 std::getline(words >> std::ws, path);
                 ended = false;
+                if (trace)
+                    trace->song(songs++, path);
                 say(std::string("open ") + (engine->Open(path) ? "1" : "0"));
             } else if (command == "play") {
                 int ms = -1;
@@ -114,6 +194,8 @@ int main(int argc, char** argv)
         }
     }
     engine.reset();
+    if (trace)
+        trace->done();
     say("quit");
     return 0;
 }

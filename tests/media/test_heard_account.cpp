@@ -142,7 +142,9 @@ void checkTrace(const Trace& trace)
     int64_t worstBehind = INT64_MIN;
     Event next;
     auto endSong = [&](int64_t nextAt) {
-        if (song < 0 || trace.heard.empty())
+        // A song left before it could have sounded to its end (下一首 in
+        // the middle) has no end to count.
+        if (song < 0 || trace.heard.empty() || nextAt - songStart < songFrames * 1000000 / rate)
             return;
         const int64_t last = lastSoundUs(trace, song, nextAt);
         ASSERT_GE(last, 0) << "song " << song << " was never heard";
