@@ -6,12 +6,16 @@
 set -u
 . "$(dirname "$0")/kde-lib.sh"
 
-# start_and_check WHICH: the player probe, its ids all given, nothing said.
+# start_and_check WHICH: the player probe, its ids all given, its keys in
+# kglobalaccel's component, nothing said.
 start_and_check() {
   start_player_probe
   wait_for "$work/pp" '^ids ' 15 || fail "$1: the player gave no ids: $(cat "$work/pp.err")"
   [ "$(grep '^ids ' "$work/pp")" = "ids 33001 33002 33003" ] || fail "$1: $(grep '^ids ' "$work/pp"); $(cat "$work/pp.err")"
   wait_state "sel=-1 song= visible=1 winstate=0"
+  for _ in $(seq 100); do components | grep -qx qingyou_player && break; sleep 0.1; done
+  # The portal answers the player a moment after kglobalaccel has the keys.
+  sleep 1
   ! grep -q hotkeys "$work/pp.err" || fail "$1: the player said: $(cat "$work/pp.err")"
 }
 

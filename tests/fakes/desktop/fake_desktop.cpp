@@ -3,7 +3,7 @@
 // StatusNotifier watcher with its host. It prints what clients ask of it,
 // one line each, and acts as the desktop when a test tells it to.
 //
-//   fake_desktop [--shortcuts MODE] [--tray] [--host-after MS] [--watcher-answers HOW]
+//   fake_desktop [--shortcuts MODE] [--answer-after MS] [--tray] [--host-after MS] [--watcher-answers HOW]
 //
 // --shortcuts: own org.freedesktop.portal.Desktop. MODE is one of
 //   answer   the standard portal: BindShortcuts binds every shortcut asked
@@ -28,6 +28,8 @@
 //            component did not get it. BindShortcuts ignores its list,
 //            opens the shortcut settings (printed) and answers the
 //            session's shortcuts.
+// --answer-after MS: the portal is busy for its first MS milliseconds: each
+//   call made of it before then is answered only then.
 // --tray: own org.kde.StatusNotifierWatcher, with a host registered;
 //   --host-after MS: the host registers only MS milliseconds after start.
 //   --watcher-answers HOW: how the watcher answers the question whether a
@@ -42,7 +44,8 @@
 // preferred_trigger=<trigger>" for each shortcut; in plasma5 mode
 // "component <name> <id>=<trigger>..." after each CreateSession and
 // "systemsettings kcm_keys <component>" for each BindShortcuts;
-// "CloseSession <session>"; "vanish" before leaving; "host" when the host
+// "CloseSession <session>"; "responded <request> <code>" as each request is
+// answered; "vanish" before leaving; "host" when the host
 // registers late; "item <service> <path>" for each StatusNotifier item
 // registered; "asked <ms>" for each question whether a host is registered,
 // with the milliseconds since the start.
@@ -152,6 +155,7 @@ public:
     int watcherBusyMs = 0;
     int watcherErrors = 0;
     QElapsedTimer sinceStart;
+    int portalBusyMs = 0;
     // Plasma 5.27's shortcut components, by name: each shortcut's trigger
     // by id, in the order registered.
     QMap<QString, QList<QPair<QString, QString>>> components;
@@ -185,6 +189,11 @@ public:
         }
         if (message.path() == QLatin1String("/StatusNotifierWatcher"))
             return watcher(message, member, args);
+        if (message.path().startsWith(PortalPath) && sinceStart.elapsed() < portalBusyMs) {
+            message.setDelayedReply(true);
+            QTimer::singleShot(int(portalBusyMs - sinceStart.elapsed()), [this, message] { handleMessage(message, m_bus); });
+            return true;
+        }
         if (message.path() == QLatin1String("/") && interface == ControlName)
             return control(message, member, args);
         if (message.path() == PortalPath && interface == Properties && member == QLatin1String("Get")) {
@@ -239,6 +248,7 @@ private:
             QDBusMessage signal =
                 QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
             signal << code << results;
+            say(QStringLiteral("responded %1 %2").arg(request).arg(code));
             m_bus.send(signal);
         });
     }
@@ -522,6 +532,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--shortcuts") && i + 1 < args.size() && modes.contains(args[i + 1]))
             desktop.shortcutsMode = args[++i];
+        else if (args[i] == QLatin1String("--answer-after") && i + 1 < args.size())
+            desktop.portalBusyMs = args[++i].toInt();
         else if (args[i] == QLatin1String("--tray"))
             desktop.tray = true;
         else if (args[i] == QLatin1String("--host-after") && i + 1 < args.size())
@@ -532,7 +544,7 @@ int main(int argc, char** argv)
             desktop.watcherBusyMs = desktop.watcherErrors = how.value(1).toInt();
         }
         else {
-            say(QStringLiteral("usage: fake_desktop [--shortcuts %1] [--tray] [--host-after MS] "
+            say(QStringLiteral("usage: fake_desktop [--shortcuts %1] [--answer-after MS] [--tray] [--host-after MS] "
                                "[--watcher-answers after:MS|never|errors:N]")
                     .arg(modes.join(QLatin1Char('|'))));
             return 2;
