@@ -2,7 +2,8 @@
 # Hotkeys on KDE Plasma 5.27 with the real portal and kwin's kglobalaccel:
 # at the first start and at the next, Alt+C, Alt+X and Alt+Z are bound in
 # one component, qingyou_player, without the shortcut settings opening and
-# without a word on stderr, and real key presses reach the running player.
+# without a word on stderr, and real key presses reach the running player;
+# after the portal restarts, they reach it again.
 set -u
 . "$(dirname "$0")/kde-lib.sh"
 
@@ -47,3 +48,21 @@ pass "second start: the same single component, real Alt+X and Alt+C reach the ne
 
 [ -z "$(settings_opened)" ] || fail "the shortcut settings were opened: $(settings_opened)"
 pass "the shortcut settings never opened"
+
+# The portal restarted under the running player (a crash, an update): one
+# line when it goes, and the keys are bound again, without the settings,
+# so a real Alt+X reaches the player once more.
+restart=${QY_SESSION_DIR:-}/portal-restart
+[ -x "$restart" ] || fail "the session offers no portal restart ($restart)"
+"$restart" || fail "the portal did not restart: $(tail -5 "$QY_SESSION_DIR/portal.log")"
+wait_for "$work/pp.err" 'portal went away' 5 || fail "the portal's end was not noticed: $(cat "$work/pp.err")"
+for _ in $(seq 20); do
+  keys alt+x
+  sleep 0.5
+  [ "$(lines "$work/pp" state | tail -n1)" != "state sel=0 song=song1.mp3 visible=0 winstate=0" ] && break
+done
+[ "$(lines "$work/pp" state | tail -n1 | cut -d' ' -f2-3)" = "sel=1 song=song2.mp3" ] ||
+  fail "Alt+X after the portal's restart: $(lines "$work/pp" state | tail -n1); $(cat "$work/pp.err")"
+[ "$(grep -c hotkeys "$work/pp.err")" = 1 ] || fail "the player said: $(cat "$work/pp.err")"
+[ -z "$(settings_opened)" ] || fail "the shortcut settings were opened after the restart: $(settings_opened)"
+pass "the portal restarted: one line, the keys bound again without the settings, a real Alt+X steps to song2"

@@ -2,8 +2,9 @@
 # The tray icon with a real StatusNotifier watcher and host, waybar, under
 # kwin: its icon is registered with the watcher whether waybar starts
 # before the player or after it, and again after waybar restarts; a real
-# click on the icon in the bar shows and hides the window. Nothing is said
-# on stderr.
+# click on the icon in the bar shows and hides the window. Then Plasma's
+# own watcher, in kded5, busy when the player asks. Nothing is said on
+# stderr.
 set -u
 . "$(dirname "$0")/kde-lib.sh"
 command -v waybar >/dev/null || skip "waybar is not installed"
@@ -101,3 +102,24 @@ click_icon "sel=-1 song= visible=0 winstate=0"
 pass "waybar started after the player holds its icon, and a click on it hides the window"
 [ ! -s "$work/pp.err" ] || fail "the player said: $(cat "$work/pp.err")"
 pass "nothing said on stderr"
+stop_started
+
+# Plasma's own watcher, kded5's, busy when the player asks (as while it
+# loads its other modules at a session's start; here stopped for 12 s,
+# past any one question's time-out), with waybar as its host: once it
+# answers, it holds the player's icon.
+start_kded=${QY_SESSION_DIR:-}/kded-start
+[ -x "$start_kded" ] || fail "the session offers no kded5 ($start_kded)"
+command -v kded5 >/dev/null || skip "kded5 is not installed"
+"$start_kded" || fail "kded5's watcher did not start: $(tail -5 "$QY_SESSION_DIR/kded.log")"
+start_waybar
+sleep 2
+kded=$(cat "$QY_SESSION_DIR/kded.pid")
+kill -STOP "$kded"
+start_player_probe
+sleep 12
+kill -CONT "$kded"
+wait_item "kded5's watcher, busy for the player's first 12 s"
+wait_state "sel=-1 song= visible=1 winstate=0"
+pass "kded5's watcher, busy when asked, holds the icon once it answers"
+[ ! -s "$work/pp.err" ] || fail "the player said: $(cat "$work/pp.err")"

@@ -221,6 +221,16 @@ private slots:
         if (!newOwner.isEmpty() && !m_registrations.empty() && !m_exchanging) {
             m_session.clear();
             m_bound.clear();
+            // A portal started again finds the desktop's back end still
+            // holding the session its predecessor made for this connection,
+            // under the same handle, and refuses to make it again (Plasma
+            // 5.27's does). A connection of its own gives the session a new
+            // handle under the same name, so the desktop keeps its keys.
+            const QString name = QStringLiteral("qingyou-portal-%1").arg(++m_connections);
+            const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            if (!bus.isConnected())
+                return;
+            useConnection(bus);
             setUp();
         }
     }
@@ -261,21 +271,17 @@ private:
         return shortcuts;
     }
 
-    // Every answer comes as a Response signal on a request object; the
-    // subscription covers them all, before any request is made. The set-up
-    // starts at once, and again whenever the portal's name gets an owner.
+    // The set-up starts at once, and again whenever the portal's name gets
+    // an owner.
     void watchPortal()
     {
         if (plannedShortcuts().empty())
             return;
-        m_bus = QDBusConnection::sessionBus();
-        if (!m_bus.isConnected())
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
             return;
-        m_bus.connect(PortalService, QString(), RequestInterface, QStringLiteral("Response"), this,
-                      SLOT(onResponse(QDBusMessage)));
-        m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
-                      SLOT(onActivated(QDBusMessage)));
-        auto* watcher = new QDBusServiceWatcher(PortalService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        useConnection(bus);
+        auto* watcher = new QDBusServiceWatcher(PortalService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &PortalHotkeys::onPortalOwner);
         // Started once the registrations that follow this first one are
         // made, so that a portal's answer finds them all.
@@ -283,6 +289,25 @@ private:
             if (!m_registrations.empty() && !m_exchanging && m_session.isEmpty())
                 setUp();
         });
+    }
+
+    // Every answer comes as a Response signal on a request object; the
+    // subscription covers them all, before any request is made.
+    void useConnection(const QDBusConnection& bus)
+    {
+        if (m_bus.isConnected()) {
+            m_bus.disconnect(PortalService, QString(), RequestInterface, QStringLiteral("Response"), this,
+                             SLOT(onResponse(QDBusMessage)));
+            m_bus.disconnect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
+                             SLOT(onActivated(QDBusMessage)));
+            if (m_bus.name() != QDBusConnection::sessionBus().name())
+                QDBusConnection::disconnectFromBus(m_bus.name());
+        }
+        m_bus = bus;
+        m_bus.connect(PortalService, QString(), RequestInterface, QStringLiteral("Response"), this,
+                      SLOT(onResponse(QDBusMessage)));
+        m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
+                      SLOT(onActivated(QDBusMessage)));
     }
 
     // One session for all planned shortcuts, within one deadline for the
@@ -617,6 +642,9 @@ private:
     std::vector<PlannedHotkey> m_planned;
     QDBusConnection m_bus{QString()};
     bool m_watching = false;
+    // How many connections of its own the portal was given after it came
+    // again.
+    int m_connections = 0;
     int m_nextId = FirstHotkeyId;
     QString m_session;
     // The shortcuts the desktop holds for the session, by name, with its
