@@ -28,8 +28,9 @@
 //            component did not get it. BindShortcuts ignores its list,
 //            opens the shortcut settings (printed) and answers the
 //            session's shortcuts.
-// --answer-after MS: the portal is busy for its first MS milliseconds: each
-//   call made of it before then is answered only then.
+// --answer-after MS: the portal is busy for MS milliseconds from the first
+//   question about shortcuts made of it: each call made before then is
+//   answered only then.
 // --tray: own org.kde.StatusNotifierWatcher, with a host registered;
 //   --host-after MS: the host registers only MS milliseconds after start.
 //   --watcher-answers HOW: how the watcher answers the question whether a
@@ -189,10 +190,17 @@ public:
         }
         if (message.path() == QLatin1String("/StatusNotifierWatcher"))
             return watcher(message, member, args);
-        if (message.path().startsWith(PortalPath) && sinceStart.elapsed() < portalBusyMs) {
-            message.setDelayedReply(true);
-            QTimer::singleShot(int(portalBusyMs - sinceStart.elapsed()), [this, message] { handleMessage(message, m_bus); });
-            return true;
+        if (message.path().startsWith(PortalPath) && portalBusyMs > 0) {
+            // Counted from the first question about shortcuts: other clients
+            // (a GTK bar reading the desktop's settings) may ask first.
+            if (!m_portalAsked.isValid() && (interface == Shortcuts || args.value(0).toString() == Shortcuts))
+                m_portalAsked.start();
+            if (m_portalAsked.isValid() && m_portalAsked.elapsed() < portalBusyMs) {
+                message.setDelayedReply(true);
+                QTimer::singleShot(int(portalBusyMs - m_portalAsked.elapsed()),
+                                   [this, message] { handleMessage(message, m_bus); });
+                return true;
+            }
         }
         if (message.path() == QLatin1String("/") && interface == ControlName)
             return control(message, member, args);
@@ -511,6 +519,8 @@ private:
     QString m_itemService;
     QString m_itemPath;
     QStringList m_items;
+    // Since the first call of the portal (--answer-after).
+    QElapsedTimer m_portalAsked;
     // Questions never answered, kept so that their callers wait.
     QList<QDBusMessage> m_unanswered;
 };
