@@ -126,8 +126,8 @@ answered_with() {
     fail "$case: $logged lines about the portal expected: $(cat "$work/pp.err")"
 }
 
-# A desktop that binds only some: those get their ids, the other 0 and does
-# nothing when its shortcut comes anyway; one line names it.
+# A desktop that binds only some: those work, the other does nothing when
+# its shortcut comes anyway; one line names it.
 answered_with partial "33001 33002 33003" 1 1
 grep -q 'the desktop bound 2 of the 3 hotkeys; off: Alt+X (下一首)$' "$work/pp.err" ||
   fail "partial: the line does not name Alt+X: $(cat "$work/pp.err")"
@@ -169,9 +169,14 @@ kill -0 "${started[-1]}" 2>/dev/null || fail "the player ended with the portal"
 pass "a portal that leaves after binding: one line, the player runs on"
 stop_started
 
-# A portal that refuses: ids 0 at once, one line said. One that never
-# answers: the player waits 5 s, says one line, and runs without keys.
+# A portal that refuses: one line at once, and a shortcut it sends anyway
+# does nothing. One that never answers: after 5 s one line, and the player
+# runs without keys.
 answered_with refuse "33001 33002 33003" 1 1
+desk Activate string:next
+desk Activate string:toggle-window
+sleep 0.5
+[ "$(lines "$work/pp" state | wc -l)" = 1 ] || fail "refuse: a shortcut changed the player: $(lines "$work/pp" state)"
 pass "a refusing portal: one line at once: $(grep 'hotkeys are off' "$work/pp.err")"
 stop_started
 answered_with silent "33001 33002 33003" 1 5
@@ -189,8 +194,8 @@ sleep 0.5
 pass "a portal that answers late: after 5 s one line; its late answer and shortcuts change nothing"
 stop_started
 
-# A portal without the interface, no portal at all, no session bus: ids 0,
-# nothing said, the player runs.
+# A portal without the interface, no portal at all: the keys are off; no
+# session bus: ids 0; nothing said, the player runs.
 for case in without none; do
   answered_with $case "33001 33002 33003" 0 1
   stop_started
