@@ -169,6 +169,7 @@ int main(int argc, char** argv)
         return pause(argv[2], std::atoi(argv[3]));
     if (mode == "decode")
         return decode(argv[2]);
-    std::fprintf(stderr, "usage: qy-engine-driver play FILE [POLL_MS] | open FILE COUNT [cold] | press FILE COUNT [cold] | pause FILE SECONDS | decode FILE\n");
+    std::fprintf(stderr, "usage: qy-engine-driver play FILE [POLL_MS] | open FILE COUNT [cold]"
+                         " | press FILE COUNT [cold] | pause FILE SECONDS | decode FILE\n");
     return 2;
 }

@@ -366,8 +366,8 @@ private:
     void listShortcuts()
     {
         const QString token = requestToken();
-        QDBusMessage list =
-            QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("ListShortcuts"));
+        QDBusMessage list = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface,
+                                                           QStringLiteral("ListShortcuts"));
         list << QVariant::fromValue(QDBusObjectPath(m_session))
              << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("list")}};
         request(list, token + QStringLiteral("list"), [this](Outcome listed) {
@@ -385,8 +385,8 @@ private:
     void bindShortcuts()
     {
         const QString token = requestToken();
-        QDBusMessage bind =
-            QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("BindShortcuts"));
+        QDBusMessage bind = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface,
+                                                           QStringLiteral("BindShortcuts"));
         bind << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(plannedShortcuts()) << QString()
              << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("bind")}};
         request(bind, token + QStringLiteral("bind"), [this](Outcome outcome) {
