@@ -10,8 +10,11 @@ pids=()
 session_cleanup() {
   local status=$?
   # The sound server's pids are read from their file, one a line in the
-  # order they were started: a test may have restarted the server.
+  # order they were started: a test may have restarted the server. So are
+  # those of parts a test started or restarted through the session's own
+  # scripts (parts.pid).
   [ -s "$work/pulse.pid" ] && mapfile -t -O "${#pids[@]}" pids <"$work/pulse.pid"
+  [ -s "$work/parts.pid" ] && mapfile -t -O "${#pids[@]}" pids <"$work/parts.pid"
   for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   # Give each a moment to end by itself before it is killed.
   for _ in $(seq 20); do

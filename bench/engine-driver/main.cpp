@@ -1,7 +1,15 @@
 // Drives the media engine the way the player does, for bench/engine:
 //   play FILE [POLL_MS]   Open, Play, poll GetPosition until the end; prints
 //                         the resident memory a second in and at the end
-//   open FILE COUNT       Open the file COUNT times; prints each Open's ms
+//   open FILE COUNT [cold]
+//                         Open the file COUNT times; prints each Open's ms,
+//                         the length it gave then, and how long after the
+//                         Open the length was exact; cold: the file is
+//                         dropped from the page cache before each Open
+//   press FILE COUNT [cold]
+//                         Open and Play COUNT times; prints how long after
+//                         the Open began the output's clock said sound was
+//                         heard, and how long the Open took
 //   pause FILE SECONDS    play 2 s, pause for SECONDS polling once a second
 //                         as the player's timer does; prints the CPU seconds
 //                         the paused player used
@@ -11,7 +19,9 @@
 #include "platform/media/MediaPlaybackService.h"
 #include "platform/media/Mp3Decoder.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -65,16 +75,68 @@ int pause(const std::string& path, int seconds)
     return 0;
 }
 
-int open(const std::string& path, int count)
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Drops the file's pages from the page cache, so that the next read comes
+// from the disk.
+void dropFromCache(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The exact length, from a decoder that scans the whole file.
+int exactLengthMs(const std::string& path)
+{
+    const auto decoder = Mp3Decoder::open(path);
+    return decoder ? int(decoder->lengthFrames() * 1000 / decoder->rate()) : -1;
+}
+
+int openTimes(const std::string& path, int count, bool cold)
+{
+    auto engine = createMediaPlaybackService();
+    const int exact = exactLengthMs(path);
+    for (int i = 0; i < count; ++i) {
+        if (cold)
+            dropFromCache(path);
+        const auto start = Clock::now();
+        const bool opened = engine->Open(path);
+        const double took = msSince(start);
+        if (!opened)
+            return 1;
+        const int length = engine->GetLength();
+        while (std::abs(engine->GetLength() - exact) > 1 && msSince(start) < 30000)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::printf("open_ms %.2f length_ms %d exact_after_ms %.1f exact_ms %d\n", took, length, msSince(start), exact);
+    }
+    return 0;
+}
+
+int press(const std::string& path, int count, bool cold)
 {
     auto engine = createMediaPlaybackService();
     for (int i = 0; i < count; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool opened = engine->Open(path);
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (!opened)
+        if (cold)
+            dropFromCache(path);
+        const auto start = Clock::now();
+        if (!engine->Open(path))
             return 1;
-        std::printf("open_ms %.2f length_ms %d\n", took.count(), engine->GetLength());
+        const double opened = msSince(start);
+        if (!engine->Play(0))
+            return 1;
+        while (engine->GetPosition() <= 0 && msSince(start) < 10000)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::printf("heard_ms %.1f open_ms %.2f\n", msSince(start), opened);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     return 0;
 }
@@ -100,11 +162,14 @@ int main(int argc, char** argv)
     if (mode == "play")
         return play(argv[2], argc > 3 ? std::atoi(argv[3]) : 1000);
     if (mode == "open" && argc > 3)
-        return open(argv[2], std::atoi(argv[3]));
+        return openTimes(argv[2], std::atoi(argv[3]), argc > 4 && std::string(argv[4]) == "cold");
+    if (mode == "press" && argc > 3)
+        return press(argv[2], std::atoi(argv[3]), argc > 4 && std::string(argv[4]) == "cold");
     if (mode == "pause" && argc > 3)
         return pause(argv[2], std::atoi(argv[3]));
     if (mode == "decode")
         return decode(argv[2]);
-    std::fprintf(stderr, "usage: qy-engine-driver play FILE [POLL_MS] | open FILE COUNT | pause FILE SECONDS | decode FILE\n");
+    std::fprintf(stderr, "usage: qy-engine-driver play FILE [POLL_MS] | open FILE COUNT [cold]"
+                         " | press FILE COUNT [cold] | pause FILE SECONDS | decode FILE\n");
     return 2;
 }

@@ -23,7 +23,10 @@ bool MediaEngine::Open(const std::string& path)
 bool MediaEngine::Play(int startMs)
 {
     m_paused = false;
-    if (!m_song || startMs < -1 || startMs > toMs(m_song->lengthFrames()))
+    // A place past the end is refused once the length is known; before the
+    // scan of a song without a length header has found it, the decoder
+    // goes there, and a place past the end ends the song at once.
+    if (!m_song || startMs < -1 || (m_song->lengthKnown() && startMs > toMs(m_song->lengthFrames())))
         return false;
     if (startMs >= 0) {
         output().changeAndFlush([&] {

@@ -26,7 +26,10 @@ public:
     // it stays equal to GetLength until the next Open or Play.
     virtual int GetPosition() = 0;
 
-    // Length of the open song; 0 with nothing open.
+    // Length of the open song; 0 with nothing open. A file without a length
+    // header is measured on another thread after Open; until then (a few
+    // hundred ms for hours of sound) this is a guess from the file's size,
+    // always past the position, so the end of the song is never seen early.
     virtual int GetLength() = 0;
 
     // Pauses when the paused flag is clear, else resumes. The flag flips even

@@ -60,7 +60,7 @@ mpg123_handle* newHandle()
 
 } // namespace
 
-std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const std::string& path)
+std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const std::string& path, Scan scan)
 {
     const int fd = openRegularFile(path);
     if (fd < 0)
@@ -86,13 +86,19 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const std::string& path)
 
     // Without the encoder's Info tag the frame count and the delay are
     // unknown and the length is only guessed from the file size; a scan of
-    // every frame header gives the exact length and a seek index. With the
-    // tag the header's count is exact, so large files open without a scan.
+    // every frame header gives the exact length and a seek index. It reads
+    // the whole file (over 100 ms for an hour, more from a cold disk), so
+    // it is made only when asked for. With the tag the header's count is
+    // exact, so large files open without a scan.
     long encoderDelay = -1;
     double unused = 0;
     mpg123_getstate(handle, MPG123_ENC_DELAY, &encoderDelay, &unused);
-    if (encoderDelay < 0 && mpg123_scan(handle) != MPG123_OK)
-        return nullptr;
+    decoder->m_exact = encoderDelay >= 0;
+    if (!decoder->m_exact && scan == Scan::Always) {
+        if (mpg123_scan(handle) != MPG123_OK)
+            return nullptr;
+        decoder->m_exact = true;
+    }
 
     off_t length = mpg123_length(handle);
     // The header's frame count is believed only when the file is large
@@ -102,8 +108,11 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const std::string& path)
     // libmpg123 busy for minutes.
     struct stat st {};
     const off_t mostFrames = ::fstat(fd, &st) == 0 ? (st.st_size / 1000 + 1) * rate : 0;
-    if (length > mostFrames && (mpg123_scan(handle) != MPG123_OK || (length = mpg123_length(handle)) > mostFrames))
-        return nullptr;
+    if (length > mostFrames) {
+        if (mpg123_scan(handle) != MPG123_OK || (length = mpg123_length(handle)) > mostFrames)
+            return nullptr;
+        decoder->m_exact = true;
+    }
     if (length <= 0)
         return nullptr;
     decoder->m_rate = rate;

@@ -13,9 +13,12 @@ struct mpg123_handle_struct;
 // how long they are. Not thread-safe: one thread at a time uses it.
 class Mp3Decoder {
 public:
+    // Whether a file without the encoder's header, whose length is only
+    // guessed, is scanned to its end for its exact length as it opens.
+    enum class Scan { Always, Never };
     // Null unless path is a readable regular file that holds MPEG audio.
     // Never blocks on FIFOs or devices: they are refused before reading.
-    static std::unique_ptr<Mp3Decoder> open(const std::string& path);
+    static std::unique_ptr<Mp3Decoder> open(const std::string& path, Scan scan = Scan::Always);
     ~Mp3Decoder();
 
     Mp3Decoder(const Mp3Decoder&) = delete;
@@ -23,6 +26,8 @@ public:
 
     long rate() const { return m_rate; }
     int64_t lengthFrames() const { return m_lengthFrames; }
+    // Whether lengthFrames is exact, not a guess from the file's size.
+    bool exactLength() const { return m_exact; }
 
     // Moves to the frame; false if the file cannot go there.
     bool seek(int64_t frame);
@@ -37,4 +42,5 @@ private:
     int m_fd;
     long m_rate = 0;
     int64_t m_lengthFrames = 0;
+    bool m_exact = false;
 };

@@ -8,14 +8,73 @@ namespace {
 
 constexpr size_t kChunkFrames = 4096;
 
+// Finds the exact length of songs whose header does not give it, one at a
+// time, on a thread of its own with a decoder of its own, so that opening
+// such a song waits for none of the file. A scan cannot be cut short, so
+// a song closed before its scan began is not scanned, and only the song
+// asked for last waits its turn: stepping through long songs starts no
+// pile of scans. The thread lives as long as the process.
+class LengthScans {
+public:
+    static LengthScans& instance()
+    {
+        static LengthScans* scans = new LengthScans;
+        return *scans;
+    }
+
+    void ask(const std::string& path, std::weak_ptr<std::atomic<int64_t>> result)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_path = path;
+            m_result = std::move(result);
+            m_asked = true;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    LengthScans() { std::thread([this] { run(); }).detach(); }
+
+    void run()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_asked; });
+            m_asked = false;
+            const std::string path = std::move(m_path);
+            std::weak_ptr<std::atomic<int64_t>> result = std::move(m_result);
+            lock.unlock();
+            if (result.expired())
+                continue;
+            const auto decoder = Mp3Decoder::open(path, Mp3Decoder::Scan::Always);
+            if (const auto waiting = result.lock())
+                waiting->store(decoder ? decoder->lengthFrames() : SongStream::kLengthUnknown);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // The song asked for last, not yet taken by the thread; guarded by
+    // m_mutex.
+    std::string m_path;
+    std::weak_ptr<std::atomic<int64_t>> m_result;
+    bool m_asked = false;
+};
+
 } // namespace
 
 std::unique_ptr<SongStream> SongStream::open(const std::string& path, size_t ringFrames, size_t primeFrames)
 {
-    auto decoder = Mp3Decoder::open(path);
+    auto decoder = Mp3Decoder::open(path, Mp3Decoder::Scan::Never);
     if (!decoder)
         return nullptr;
+    const bool exact = decoder->exactLength();
     std::unique_ptr<SongStream> stream(new SongStream(std::move(decoder), ringFrames, primeFrames));
+    if (exact)
+        stream->m_scannedLength->store(stream->m_headerLength);
+    else
+        LengthScans::instance().ask(path, stream->m_scannedLength);
     stream->m_thread = std::thread(&SongStream::decodeLoop, stream.get());
     return stream;
 }
@@ -43,8 +102,23 @@ SongStream::~SongStream()
 
 int64_t SongStream::lengthFrames() const
 {
+    const int64_t exact = m_scannedLength->load();
     std::lock_guard lock(m_mutex);
-    return m_endFrame >= 0 ? std::min(m_endFrame, m_headerLength) : m_headerLength;
+    if (m_endFrame >= 0)
+        return exact >= 0 ? std::min(m_endFrame, exact) : m_endFrame;
+    if (exact >= 0)
+        return exact;
+    // Still a guess: never at or before what was handed out, so that no
+    // end of the song is seen before the scan or the decoder finds it.
+    return std::max(m_headerLength, m_cursor + m_rate);
+}
+
+bool SongStream::lengthKnown() const
+{
+    if (m_scannedLength->load() >= 0)
+        return true;
+    std::lock_guard lock(m_mutex);
+    return m_endFrame >= 0;
 }
 
 void SongStream::seek(int64_t frame)

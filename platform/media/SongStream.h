@@ -2,6 +2,7 @@
 
 #include "platform/media/Mp3Decoder.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -26,10 +27,18 @@ public:
     SongStream(const SongStream&) = delete;
     SongStream& operator=(const SongStream&) = delete;
 
+    static constexpr int64_t kLengthUnknown = -1;
+
     long rate() const { return m_rate; }
-    // The header's length until decoding has reached the real end of the
-    // file, which is shorter in a truncated file.
+    // The exact length: the header's, or for a file without one what a
+    // scan of the whole file on another thread found, until decoding has
+    // reached the real end of the file, which is shorter in a truncated
+    // file. Until the scan ends (a few hundred ms for hours of sound) it
+    // is guessed from the file's size, and always more than was handed
+    // out, so the song's end is never seen early.
     int64_t lengthFrames() const;
+    // Whether lengthFrames is exact yet.
+    bool lengthKnown() const;
 
     // Throws away what was decoded and decodes from the frame (0 or more)
     // on; take gives nothing until the ring is full again (a few ms). Called
@@ -60,6 +69,10 @@ private:
     // them without touching the decoder.
     const long m_rate;
     const int64_t m_headerLength;
+    // The exact length in frames, kLengthUnknown until known; written once
+    // by the thread that scans, read by any.
+    const std::shared_ptr<std::atomic<int64_t>> m_scannedLength =
+        std::make_shared<std::atomic<int64_t>>(kLengthUnknown);
     const size_t m_ringFrames;
     const size_t m_primeFrames;
 

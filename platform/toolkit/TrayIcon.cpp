@@ -10,14 +10,23 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
+// A watcher busy starting its session (Plasma's, inside kded5, loading its
+// other modules) can take half a minute to answer. A question it leaves
+// unanswered this long is asked again, first after a short pause, then
+// after longer ones, so a watcher that never answers costs next to nothing.
+constexpr int AnswerTimeoutMs = 10000;
+constexpr int FirstPauseMs = 1000;
+constexpr int LongestPauseMs = 16000;
 
 } // namespace
 
@@ -96,18 +105,29 @@ void TrayIcon::watchForHost()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    m_askAgain = new QTimer(this);
+    m_askAgain->setSingleShot(true);
+    connect(m_askAgain, &QTimer::timeout, this, &TrayIcon::askForHost);
     auto* watcher = new QDBusServiceWatcher(WatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
                 // Gone, or replaced: a new watcher knows nothing of the
                 // icon, which is made again once it has a host.
-                ++m_watcherGeneration;
                 setHostReady(false);
-                if (!owner.isEmpty())
-                    askForHost();
+                m_pauseMs = 0;
+                if (owner.isEmpty()) {
+                    ++m_question;
+                    m_askAgain->stop();
+                    return;
+                }
+                askForHost();
             });
-    for (const QString& signal : {QStringLiteral("StatusNotifierHostRegistered"),
-                                  QStringLiteral("StatusNotifierHostUnregistered")})
+    // Any signal of the watcher may follow a change of its hosts; a watcher
+    // that counted a host before the program asked sends no signal for it,
+    // so the answer to the question is what counts.
+    for (const QString& signal :
+         {QStringLiteral("StatusNotifierHostRegistered"), QStringLiteral("StatusNotifierHostUnregistered"),
+          QStringLiteral("StatusNotifierItemRegistered"), QStringLiteral("StatusNotifierItemUnregistered")})
         bus.connect(WatcherService, WatcherPath, WatcherService, signal, this, SLOT(onHostRegistered(QDBusMessage)));
     askForHost();
 }
@@ -119,21 +139,35 @@ void TrayIcon::onHostRegistered(const QDBusMessage&)
 
 void TrayIcon::askForHost()
 {
+    m_askAgain->stop();
+    const int question = ++m_question;
     QDBusMessage get = QDBusMessage::createMethodCall(WatcherService, WatcherPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     // Asking must not start a watcher that the bus could start on demand.
     get.setAutoStartService(false);
-    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get, 5000), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this, generation = m_watcherGeneration](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                const QDBusPendingReply<QDBusVariant> reply = *call;
-                if (generation != m_watcherGeneration)
-                    return;
-                setHostReady(!reply.isError() && reply.value().variant().toBool());
-            });
+    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get, AnswerTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *call;
+        if (question != m_question)
+            return;
+        // No answer, or an error: the watcher has not said whether a host
+        // is there, so what was known stays, and it is asked again.
+        if (reply.isError()) {
+            askAgainLater();
+            return;
+        }
+        m_pauseMs = 0;
+        setHostReady(reply.value().variant().toBool());
+    });
+}
+
+void TrayIcon::askAgainLater()
+{
+    m_pauseMs = m_pauseMs == 0 ? FirstPauseMs : std::min(2 * m_pauseMs, LongestPauseMs);
+    m_askAgain->start(m_pauseMs);
 }
 
 void TrayIcon::setHostReady(bool ready)

@@ -5,6 +5,7 @@
 
 class QDBusMessage;
 class QSystemTrayIcon;
+class QTimer;
 
 // The main window's notification-area icon. It reports clicks as operations:
 // 1 left button released, 2 left double click, 3 right button released or
@@ -18,7 +19,10 @@ class QSystemTrayIcon;
 // a StatusNotifier host, reached through the watcher on the session bus
 // (org.kde.StatusNotifierWatcher): Qt looks for it once per program, so the
 // icon is made anew each time a watcher with a host appears, before the
-// program or after it, and again after it restarts.
+// program or after it, and again after it restarts. The watcher is asked
+// whether it has a host when it appears and at each of its signals; a
+// watcher that does not answer in time, or answers an error, has not said
+// there is none, and is asked again after a pause that grows each time.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +53,7 @@ private:
     void onActivated(int reason);
     void watchForHost();
     void askForHost();
+    void askAgainLater();
     void setHostReady(bool ready);
     void makeIcon();
     void dropIcon();
@@ -57,11 +62,17 @@ private:
     QSystemTrayIcon* m_icon = nullptr;
     // Whether notification areas are StatusNotifier hosts found through the
     // session bus (not X11's), the watch for them has begun, and a host is
-    // there now. An answer about a watcher that has gone since is dropped.
+    // there now. Only the answer to the latest question counts: one about a
+    // watcher that has gone since, or overtaken by a newer question, is
+    // dropped.
     bool m_overBus = false;
     bool m_watching = false;
     bool m_hostReady = false;
-    int m_watcherGeneration = 0;
+    int m_question = 0;
+    // Asks again after a question got no answer; its pause doubles up to a
+    // limit, and starts short again after an answer.
+    QTimer* m_askAgain = nullptr;
+    int m_pauseMs = 0;
     // Buttons pressed on an icon in an X11 notification area, waiting for
     // their release.
     bool m_leftDown = false;

@@ -14,13 +14,41 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 using namespace media_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-class EngineFiles : public EngineTest {};
+class EngineFiles : public EngineTest {
+protected:
+    // The length once the engine knows it exactly: a file without a length
+    // header is scanned on another thread after it opens.
+    int settledLength(int expectedMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int length = m_engine->GetLength();
+        while (std::abs(length - expectedMs) > 30 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            length = m_engine->GetLength();
+        }
+        return length;
+    }
+};
+
+// Bytes this thread has read from files so far.
+long long bytesReadByThisThread()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
 
 // The real length is the number of frames the file decodes to. For a file
 // with the encoder's Info tag that excludes the encoder's delay and padding,
@@ -37,15 +65,41 @@ TEST_F(EngineFiles, LengthsAreExact)
                           Row {"song3.mp3", 3000}, Row {"big-id3.mp3", 2000}}) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(m_engine->Open(fixture(row.name)));
-        const int length = m_engine->GetLength();
-        EXPECT_NEAR(length, lengthMs(decodeReference(fixture(row.name))), 30);
+        const int reference = lengthMs(decodeReference(fixture(row.name)));
+        const int length = settledLength(reference);
+        EXPECT_NEAR(length, reference, 30);
         if (row.madeMs >= 0) {
             EXPECT_NEAR(length, row.madeMs, 30);
         }
     }
     // A length guessed from the first frame's bit rate would be 2.1 s.
     ASSERT_TRUE(m_engine->Open(fixture("vbr-noheader.mp3")));
-    EXPECT_NEAR(m_engine->GetLength(), 4049, 30);
+    EXPECT_NEAR(settledLength(4049), 4049, 30);
+}
+
+// A long song without a length header opens without its caller reading the
+// whole file (a scan of an hour takes over 100 ms, the window would freeze
+// that long), and its exact length comes all the same; until then the
+// length is never at or before the place heard, so no end is seen early.
+TEST_F(EngineFiles, ALongSongWithoutHeaderOpensWithoutReadingItAll)
+{
+    const std::string song = m_dir.file("long-noheader.mp3");
+    {
+        std::ifstream piece(fixture("vbr-noheader.mp3"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(piece)), std::istreambuf_iterator<char>());
+        std::ofstream out(song, std::ios::binary);
+        for (int i = 0; i < 60; ++i)
+            out << bytes;
+    }
+    const auto size = static_cast<long long>(fs::file_size(song));
+    const long long before = bytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(m_engine->Open(song));
+    const long long read = bytesReadByThisThread() - before;
+    EXPECT_LT(read, size / 10) << "Open read " << read << " of the file's " << size << " bytes";
+    EXPECT_GT(m_engine->GetLength(), m_engine->GetPosition());
+    const int reference = lengthMs(decodeReference(song));
+    EXPECT_NEAR(settledLength(reference), reference, 30);
 }
 
 TEST_F(EngineFiles, BadFilesDoNotOpenAndDoNotBlock)

@@ -26,7 +26,9 @@ public:
     // work whatever the state of Caps Lock, Num Lock and Scroll Lock; other
     // modifiers must be exactly those asked for (Alt+Shift+X is not Alt+X).
     // They stay registered until the owner is destroyed (then its receiver
-    // hears no more) or the service ends.
+    // hears no more) or the service ends. Where the desktop binds the keys
+    // later, as it answers (the shortcut portal), the id is given at once
+    // and the keys work once the desktop holds them.
     virtual int RegisterHotkey(QWidget* owner, FeedbackReceiver* receiver, int keys, int keyCode) = 0;
 };
 

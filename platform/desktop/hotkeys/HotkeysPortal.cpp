@@ -11,9 +11,9 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QPointer>
@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -125,6 +126,8 @@ public:
     {
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<QList<PortalShortcut>>();
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] { endExchange(Outcome::NoAnswer); });
     }
 
     ~PortalHotkeys() override { closeSession(); }
@@ -133,16 +136,16 @@ public:
     {
         // Every call takes the next id, as on X11.
         const int id = m_nextId++;
-        if (!m_setUp) {
-            m_setUp = true;
-            setUp();
+        if (!m_watching) {
+            m_watching = true;
+            watchPortal();
         }
-        if (!receiver)
+        if (!receiver || !m_bus.isConnected())
             return 0;
         for (const PlannedHotkey& planned : m_planned) {
             if (planned.keys != keys || planned.keyCode != keyCode)
                 continue;
-            if (m_bound.value(planned.name).isEmpty() || taken(planned.name))
+            if (triggerFor(keys, keyCode).isEmpty() || planned.name.isEmpty() || taken(planned.name))
                 return 0;
             m_registrations.push_back({id, planned.name, owner, receiver});
             if (owner)
@@ -155,14 +158,14 @@ public:
 private slots:
     void onResponse(const QDBusMessage& message)
     {
-        if (message.path() != m_waitingFor || m_answered)
+        if (m_waitingFor.isEmpty() || message.path() != m_waitingFor || m_answered)
             return;
         const QList<QVariant> args = message.arguments();
         m_answered = true;
         m_answerCode = args.value(0).toUInt();
         m_answerResults = qdbus_cast<QVariantMap>(args.value(1));
-        if (m_wait)
-            m_wait->quit();
+        if (m_replied)
+            endRequest(m_answerCode == 0 ? Outcome::Answered : Outcome::Refused);
     }
 
     void onActivated(const QDBusMessage& message)
@@ -171,6 +174,8 @@ private slots:
         if (m_session.isEmpty() || pathText(args.value(0)) != m_session)
             return;
         const QString name = args.value(1).toString();
+        if (m_bound.value(name).isEmpty())
+            return;
         for (const Registration& registration : m_registrations) {
             if (registration.name != name)
                 continue;
@@ -189,24 +194,45 @@ private slots:
                                              [gone](const Registration& r) { return r.owner == gone; }),
                               m_registrations.end());
         // Nobody left to hear the keys: give them back to the desktop.
-        if (m_registrations.empty())
+        if (m_registrations.empty()) {
+            if (m_exchanging)
+                stopExchange();
             closeSession();
+        }
     }
 
-    // The portal left the bus: a request waited for gets no answer, and a
-    // session it held is gone with it.
-    void onPortalGone()
+    // The portal left the bus, came, or was replaced. A request waited for
+    // gets no answer, and a session it held is gone with it; a portal that
+    // comes (again) is asked for the keys, under the same session name, so
+    // a desktop that kept them binds them without asking the user.
+    void onPortalOwner(const QString&, const QString& oldOwner, const QString& newOwner)
     {
-        m_portalGone = true;
-        if (m_wait) {
-            m_wait->quit();
-            return;
+        if (!oldOwner.isEmpty()) {
+            if (m_exchanging) {
+                endExchange(Outcome::Gone);
+            } else if (!m_session.isEmpty()) {
+                m_session.clear();
+                m_bound.clear();
+                say(QStringLiteral("the desktop's shortcut portal went away; the hotkeys are off"));
+            }
         }
-        if (m_session.isEmpty())
-            return;
-        m_session.clear();
-        m_bound.clear();
-        say(QStringLiteral("the desktop's shortcut portal went away; the hotkeys are off"));
+        // A portal the bus starts for the first question comes while that
+        // question waits; it answers it.
+        if (!newOwner.isEmpty() && !m_registrations.empty() && !m_exchanging) {
+            m_session.clear();
+            m_bound.clear();
+            // A portal started again finds the desktop's back end still
+            // holding the session its predecessor made for this connection,
+            // under the same handle, and refuses to make it again (Plasma
+            // 5.27's does). A connection of its own gives the session a new
+            // handle under the same name, so the desktop keeps its keys.
+            const QString name = QStringLiteral("qingyou-portal-%1").arg(++m_connections);
+            const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            if (!bus.isConnected())
+                return;
+            useConnection(bus);
+            setUp();
+        }
     }
 
 private:
@@ -218,6 +244,7 @@ private:
     };
 
     enum class Outcome { Answered, Missing, Refused, NoAnswer, Gone };
+    using Then = std::function<void(Outcome)>;
 
     bool taken(const QString& name) const
     {
@@ -231,15 +258,7 @@ private:
         std::fflush(stderr);
     }
 
-    // One session for all planned shortcuts, within one deadline for the
-    // whole exchange. The shortcuts go with the session's creation, where
-    // Plasma 5.27 takes them (and lists them in its answer); a desktop that
-    // does not list them there is asked which it holds, and only when some
-    // are still missing is it asked to bind them, the standard way. Plasma
-    // 5.27 answers that request by opening its shortcut settings, so it is
-    // not made for shortcuts the desktop already holds, with keys or
-    // without: which keys they have is the user's choice there.
-    void setUp()
+    QList<PortalShortcut> plannedShortcuts() const
     {
         QList<PortalShortcut> shortcuts;
         for (const PlannedHotkey& planned : m_planned) {
@@ -249,88 +268,133 @@ private:
             shortcuts.push_back({planned.name, {{QStringLiteral("description"), planned.description},
                                                 {QStringLiteral("preferred_trigger"), trigger}}});
         }
-        if (shortcuts.empty())
+        return shortcuts;
+    }
+
+    // The set-up starts at once, and again whenever the portal's name gets
+    // an owner.
+    void watchPortal()
+    {
+        if (plannedShortcuts().empty())
             return;
-        m_bus = QDBusConnection::sessionBus();
-        if (!m_bus.isConnected())
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
             return;
-        const QDeadlineTimer deadline(AnswerTimeoutMs);
+        useConnection(bus);
+        auto* watcher = new QDBusServiceWatcher(PortalService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &PortalHotkeys::onPortalOwner);
+        // Started once the registrations that follow this first one are
+        // made, so that a portal's answer finds them all.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_registrations.empty() && !m_exchanging && m_session.isEmpty())
+                setUp();
+        });
+    }
+
+    // Every answer comes as a Response signal on a request object; the
+    // subscription covers them all, before any request is made.
+    void useConnection(const QDBusConnection& bus)
+    {
+        if (m_bus.isConnected()) {
+            m_bus.disconnect(PortalService, QString(), RequestInterface, QStringLiteral("Response"), this,
+                             SLOT(onResponse(QDBusMessage)));
+            m_bus.disconnect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
+                             SLOT(onActivated(QDBusMessage)));
+            if (m_bus.name() != QDBusConnection::sessionBus().name())
+                QDBusConnection::disconnectFromBus(m_bus.name());
+        }
+        m_bus = bus;
+        m_bus.connect(PortalService, QString(), RequestInterface, QStringLiteral("Response"), this,
+                      SLOT(onResponse(QDBusMessage)));
+        m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
+                      SLOT(onActivated(QDBusMessage)));
+    }
+
+    // One session for all planned shortcuts, within one deadline for the
+    // whole exchange; nothing of it waits: each step runs when the portal
+    // answers the one before. The shortcuts go with the session's creation,
+    // where Plasma 5.27 takes them (and lists them in its answer); a desktop
+    // that does not list them there is asked which it holds, and only when
+    // some are still missing is it asked to bind them, the standard way.
+    // Plasma 5.27 answers that request by opening its shortcut settings, so
+    // it is not made for shortcuts the desktop already holds, with keys or
+    // without: which keys they have is the user's choice there.
+    void setUp()
+    {
+        m_exchanging = true;
+        ++m_exchange;
+        m_deadlineAt = QDeadlineTimer(AnswerTimeoutMs);
+        m_deadline.start(AnswerTimeoutMs);
 
         // Is the interface there? A missing portal, or one without global
         // shortcuts (GNOME's), leaves the keys unbound without a word.
         QDBusMessage version = QDBusMessage::createMethodCall(
             PortalService, PortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         version << ShortcutsInterface << QStringLiteral("version");
-        const QDBusMessage versionReply = m_bus.call(version, QDBus::Block, remaining(deadline));
-        if (versionReply.type() != QDBusMessage::ReplyMessage) {
-            if (timedOut(versionReply))
-                say(QStringLiteral("the desktop's shortcut portal did not answer within 5 s; the hotkeys are off"));
-            return;
-        }
+        call(version, [this](const QDBusMessage& reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                classify(reply, [this](Outcome outcome) {
+                    endExchange(outcome == Outcome::Refused ? Outcome::Missing : outcome);
+                });
+                return;
+            }
+            createSession();
+        });
+    }
 
-        // Every answer comes as a Response signal on a request object; the
-        // subscription covers them all, before any request is made.
-        m_bus.connect(PortalService, QString(), RequestInterface, QStringLiteral("Response"), this,
-                      SLOT(onResponse(QDBusMessage)));
-        m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
-                      SLOT(onActivated(QDBusMessage)));
-        auto* watcher = new QDBusServiceWatcher(PortalService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
-        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &PortalHotkeys::onPortalGone);
-
-        const QString token = QStringLiteral("qingyou_%1_").arg(QCoreApplication::applicationPid());
+    void createSession()
+    {
+        const QString token = requestToken();
         QDBusMessage create =
             QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("CreateSession"));
         create << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("session")},
                               {QStringLiteral("session_handle_token"), SessionToken},
-                              {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
-        Outcome outcome = request(create, token + QStringLiteral("session"), deadline);
-        if (outcome == Outcome::Answered) {
+                              {QStringLiteral("shortcuts"), QVariant::fromValue(plannedShortcuts())}};
+        request(create, token + QStringLiteral("session"), [this](Outcome outcome) {
+            if (outcome != Outcome::Answered)
+                return endExchange(outcome);
             m_session = pathText(m_answerResults.value(QStringLiteral("session_handle")));
             if (m_session.isEmpty())
-                outcome = Outcome::Refused;
-            else
-                takeBound();
-        }
-        if (outcome == Outcome::Answered && !allListed()) {
-            QDBusMessage list = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface,
-                                                               QStringLiteral("ListShortcuts"));
-            list << QVariant::fromValue(QDBusObjectPath(m_session))
-                 << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("list")}};
-            const Outcome listed = request(list, token + QStringLiteral("list"), deadline);
+                return endExchange(Outcome::Refused);
+            takeBound();
+            if (allListed())
+                return takeHeldKeys();
+            listShortcuts();
+        });
+    }
+
+    void listShortcuts()
+    {
+        const QString token = requestToken();
+        QDBusMessage list = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface,
+                                                           QStringLiteral("ListShortcuts"));
+        list << QVariant::fromValue(QDBusObjectPath(m_session))
+             << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("list")}};
+        request(list, token + QStringLiteral("list"), [this](Outcome listed) {
             // A desktop that cannot list is asked to bind all the same.
             if (listed == Outcome::Answered)
                 takeBound();
             else if (listed != Outcome::Missing && listed != Outcome::Refused)
-                outcome = listed;
-        }
-        if (outcome == Outcome::Answered && !allListed()) {
-            QDBusMessage bind = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface,
-                                                               QStringLiteral("BindShortcuts"));
-            bind << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts) << QString()
-                 << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("bind")}};
-            outcome = request(bind, token + QStringLiteral("bind"), deadline);
-            if (outcome == Outcome::Answered)
-                takeBound();
-        }
-        switch (outcome) {
-        case Outcome::Answered:
-            takeHeldKeys(deadline);
-            tellUnbound();
-            return;
-        case Outcome::Missing:
-            break;
-        case Outcome::Refused:
-            say(QStringLiteral("the desktop refused the hotkeys (answer %1); the hotkeys are off").arg(m_answerCode));
-            break;
-        case Outcome::NoAnswer:
-            say(QStringLiteral("the desktop's shortcut portal did not answer within 5 s; the hotkeys are off"));
-            break;
-        case Outcome::Gone:
-            m_session.clear();
-            say(QStringLiteral("the desktop's shortcut portal went away; the hotkeys are off"));
-            break;
-        }
-        closeSession();
+                return endExchange(listed);
+            if (allListed())
+                return takeHeldKeys();
+            bindShortcuts();
+        });
+    }
+
+    void bindShortcuts()
+    {
+        const QString token = requestToken();
+        QDBusMessage bind = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface,
+                                                           QStringLiteral("BindShortcuts"));
+        bind << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(plannedShortcuts()) << QString()
+             << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("bind")}};
+        request(bind, token + QStringLiteral("bind"), [this](Outcome outcome) {
+            if (outcome != Outcome::Answered)
+                return endExchange(outcome);
+            takeBound();
+            takeHeldKeys();
+        });
     }
 
     // The shortcuts of the last answer that the program asked for, with the
@@ -358,8 +422,8 @@ private:
     // also when kglobalaccel, which holds the keys, gave it none because
     // another program holds them. Where kglobalaccel keeps the session's
     // shortcuts (a component named after the session), the keys it holds
-    // are taken from there instead.
-    void takeHeldKeys(const QDeadlineTimer& deadline)
+    // are taken from there instead. The exchange ends here.
+    void takeHeldKeys()
     {
         QDBusMessage infos = QDBusMessage::createMethodCall(
             QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/") + SessionToken,
@@ -367,9 +431,15 @@ private:
         infos << QStringLiteral("default");
         // Asking must not start kglobalaccel on another desktop.
         infos.setAutoStartService(false);
-        const QDBusMessage reply = m_bus.call(infos, QDBus::Block, remaining(deadline));
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a(ssssssaiai)"))
-            return;
+        call(infos, [this](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("a(ssssssaiai)"))
+                readHeldKeys(reply);
+            endExchange(Outcome::Answered);
+        });
+    }
+
+    void readHeldKeys(const QDBusMessage& reply)
+    {
         // Each: the shortcut's name and friendly name, the component's and
         // the context's, the keys it has, the keys it would have by default.
         const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
@@ -428,47 +498,126 @@ private:
                 .arg(parts.join(QStringLiteral("; "))));
     }
 
-    // Sends a portal request and waits for its Response until the deadline.
-    // Answered only for a response of 0 (success); its results are then in
-    // m_answerResults.
-    Outcome request(const QDBusMessage& call, const QString& token, const QDeadlineTimer& deadline)
+    // Sends a call of the exchange; its reply is handled only while the
+    // exchange it belongs to runs.
+    void call(const QDBusMessage& message, std::function<void(const QDBusMessage&)> handle)
+    {
+        const int exchange = m_exchange;
+        auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(message, remaining()), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this,
+                [this, exchange, handle = std::move(handle)](QDBusPendingCallWatcher* watcher) {
+                    watcher->deleteLater();
+                    if (exchange == m_exchange && m_exchanging)
+                        handle(watcher->reply());
+                });
+    }
+
+    // What an error reply means: a portal that has left the bus (the bus
+    // answers for it), one that did not answer in time, a method it does
+    // not have, or a refusal.
+    void classify(const QDBusMessage& reply, Then then)
+    {
+        QDBusMessage owned = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        owned << PortalService;
+        const QString error = reply.errorName();
+        call(owned, [error, then = std::move(then)](const QDBusMessage& answer) {
+            if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().value(0).toBool())
+                then(error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ? Outcome::Missing
+                                                                                         : Outcome::Gone);
+            else if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                     error == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+                then(Outcome::NoAnswer);
+            else if (error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+                then(Outcome::Missing);
+            else
+                then(Outcome::Refused);
+        });
+    }
+
+    // Sends a portal request, then waits for its Response, without blocking;
+    // then runs with Answered only for a response of 0 (success), its
+    // results in m_answerResults.
+    void request(const QDBusMessage& message, const QString& token, Then then)
     {
         m_answered = false;
+        m_replied = false;
         m_answerCode = 2;
         m_answerResults.clear();
+        m_then = std::move(then);
         // The request object's path is known before the call, so an answer
         // sent before the reply is not missed.
         m_waitingFor = PortalPath + QStringLiteral("/request/") + senderPart() + QLatin1Char('/') + token;
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, remaining(deadline));
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            m_waitingFor.clear();
-            if (m_portalGone || !m_bus.interface()->isServiceRegistered(PortalService))
-                return Outcome::Gone;
-            if (timedOut(reply))
-                return Outcome::NoAnswer;
-            if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
-                return Outcome::Missing;
-            m_answerCode = 2;
-            return Outcome::Refused;
-        }
-        // Older portals chose the path themselves.
-        const QString handle = pathText(reply.arguments().value(0));
-        if (!handle.isEmpty() && handle != m_waitingFor && !m_answered)
-            m_waitingFor = handle;
-        if (!m_answered && !m_portalGone && !deadline.hasExpired()) {
-            QEventLoop wait;
-            m_wait = &wait;
-            QTimer::singleShot(remaining(deadline), &wait, &QEventLoop::quit);
-            // Only the bus and timers: no input reaches the program while
-            // it starts.
-            wait.exec(QEventLoop::ExcludeUserInputEvents);
-            m_wait = nullptr;
-        }
-        m_waitingFor.clear();
-        if (!m_answered)
-            return m_portalGone ? Outcome::Gone : Outcome::NoAnswer;
-        return m_answerCode == 0 ? Outcome::Answered : Outcome::Refused;
+        call(message, [this](const QDBusMessage& reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                m_waitingFor.clear();
+                m_answerCode = 2;
+                classify(reply, [this](Outcome outcome) { endRequest(outcome); });
+                return;
+            }
+            // Older portals chose the path themselves.
+            const QString handle = pathText(reply.arguments().value(0));
+            if (!handle.isEmpty() && handle != m_waitingFor && !m_answered)
+                m_waitingFor = handle;
+            m_replied = true;
+            if (m_answered)
+                endRequest(m_answerCode == 0 ? Outcome::Answered : Outcome::Refused);
+        });
     }
+
+    void endRequest(Outcome outcome)
+    {
+        m_waitingFor.clear();
+        m_replied = false;
+        Then then = std::move(m_then);
+        m_then = nullptr;
+        if (then)
+            then(outcome);
+    }
+
+    // Drops what the exchange still waits for: its replies and answers are
+    // ignored from now on.
+    void stopExchange()
+    {
+        m_exchanging = false;
+        ++m_exchange;
+        m_deadline.stop();
+        m_waitingFor.clear();
+        m_replied = false;
+        m_then = nullptr;
+    }
+
+    void endExchange(Outcome outcome)
+    {
+        if (!m_exchanging)
+            return;
+        stopExchange();
+        switch (outcome) {
+        case Outcome::Answered:
+            if (m_registrations.empty())
+                break;
+            tellUnbound();
+            return;
+        case Outcome::Missing:
+            break;
+        case Outcome::Refused:
+            say(QStringLiteral("the desktop refused the hotkeys (answer %1); the hotkeys are off").arg(m_answerCode));
+            break;
+        case Outcome::NoAnswer:
+            say(QStringLiteral("the desktop's shortcut portal did not answer within 5 s; the hotkeys are off"));
+            break;
+        case Outcome::Gone:
+            m_session.clear();
+            say(QStringLiteral("the desktop's shortcut portal went away; the hotkeys are off"));
+            break;
+        }
+        closeSession();
+    }
+
+    // The request tokens of this process: its id, so that two runs of the
+    // program do not share one.
+    static QString requestToken() { return QStringLiteral("qingyou_%1_").arg(QCoreApplication::applicationPid()); }
 
     // The caller's unique name as request paths hold it: ":1.42" is "1_42".
     QString senderPart() const
@@ -479,14 +628,7 @@ private:
         return name.replace(QLatin1Char('.'), QLatin1Char('_'));
     }
 
-    static int remaining(const QDeadlineTimer& deadline) { return int(std::max<qint64>(1, deadline.remainingTime())); }
-
-    static bool timedOut(const QDBusMessage& reply)
-    {
-        const QString name = reply.errorName();
-        return name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-               name == QLatin1String("org.freedesktop.DBus.Error.Timeout");
-    }
+    int remaining() const { return int(std::max<qint64>(1, m_deadlineAt.remainingTime())); }
 
     void closeSession()
     {
@@ -499,20 +641,31 @@ private:
 
     std::vector<PlannedHotkey> m_planned;
     QDBusConnection m_bus{QString()};
-    bool m_setUp = false;
+    bool m_watching = false;
+    // How many connections of its own the portal was given after it came
+    // again.
+    int m_connections = 0;
     int m_nextId = FirstHotkeyId;
     QString m_session;
     // The shortcuts the desktop holds for the session, by name, with its
-    // description of their keys (empty: none yet).
+    // description of their keys (empty: none). A registration's keys work
+    // only while their shortcut is here.
     QMap<QString, QString> m_bound;
     std::vector<Registration> m_registrations;
-    // The request being waited for, and its answer.
+    // The exchange with the portal that runs now, if any: its number (a
+    // reply of an earlier one is dropped), its deadline, the request it
+    // waits for, whether the request's reply and its answer have come, and
+    // what runs next.
+    bool m_exchanging = false;
+    int m_exchange = 0;
+    QDeadlineTimer m_deadlineAt;
+    QTimer m_deadline;
     QString m_waitingFor;
+    bool m_replied = false;
     bool m_answered = false;
     uint m_answerCode = 2;
     QVariantMap m_answerResults;
-    QEventLoop* m_wait = nullptr;
-    bool m_portalGone = false;
+    Then m_then;
 };
 
 } // namespace

@@ -14,15 +14,18 @@ struct PlannedHotkey;
 // The portal binds a session's shortcuts once, all together, so the first
 // registration opens one session, under the same name at every start, with
 // every planned hotkey, and asks the desktop to bind them only when it does
-// not hold them all with keys already; the whole exchange waits at most 5
-// seconds for the desktop's answers. Each registration then gets its id
-// (33001, 33002, ... per call, as on X11) if the desktop holds its
-// shortcut, else 0: also when the portal or its interface is missing, when
-// the desktop refuses, does not answer in time or leaves the bus (one line
-// on stderr each). One line on stderr also names the hotkeys the desktop
+// not hold them all with keys already. Nothing waits for the portal: each
+// registration of a planned hotkey gets its id at once (33001, 33002, ...
+// per call, as on X11; 0 without a session bus or for keys not planned),
+// and its keys work once, and while, the desktop holds its shortcut. The
+// exchange runs as the portal answers, within 5 seconds; when the portal
+// or its interface is missing, the keys stay off without a word; when the
+// desktop refuses, does not answer in time or leaves the bus, one line on
+// stderr says so. One line on stderr also names the hotkeys the desktop
 // left without keys or put on other keys; on Plasma, whose portal describes
 // the keys asked for rather than those held, the keys are read from
-// kglobalaccel. An Activated signal of a bound
-// shortcut raises its receiver's feedback event with the id and 0; when
-// the portal leaves the bus later, the hotkeys are off (one line).
+// kglobalaccel. An Activated signal of a bound shortcut raises its
+// receiver's feedback event with the id and 0. When the portal leaves the
+// bus later, the hotkeys are off (one line); when its name gets an owner
+// again, the session is made anew and the keys are bound again.
 std::unique_ptr<HotkeyService> createPortalHotkeys(std::vector<PlannedHotkey> planned);

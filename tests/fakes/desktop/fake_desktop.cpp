@@ -3,7 +3,7 @@
 // StatusNotifier watcher with its host. It prints what clients ask of it,
 // one line each, and acts as the desktop when a test tells it to.
 //
-//   fake_desktop [--shortcuts MODE] [--tray] [--host-after MS]
+//   fake_desktop [--shortcuts MODE] [--answer-after MS] [--tray] [--host-after MS] [--watcher-answers HOW]
 //
 // --shortcuts: own org.freedesktop.portal.Desktop. MODE is one of
 //   answer   the standard portal: BindShortcuts binds every shortcut asked
@@ -28,8 +28,16 @@
 //            component did not get it. BindShortcuts ignores its list,
 //            opens the shortcut settings (printed) and answers the
 //            session's shortcuts.
+// --answer-after MS: the portal is busy for MS milliseconds from the first
+//   question about shortcuts made of it: each call made before then is
+//   answered only then.
 // --tray: own org.kde.StatusNotifierWatcher, with a host registered;
 //   --host-after MS: the host registers only MS milliseconds after start.
+//   --watcher-answers HOW: how the watcher answers the question whether a
+//   host is registered (a Get of IsStatusNotifierHostRegistered): after:MS
+//   as a watcher busy for its first MS milliseconds, each question asked
+//   before then answered only then; never: not at all; errors:N: the first
+//   N questions with an error, then as usual.
 //
 // Printed: "ready" once the names are taken; "CreateSession <options>";
 // "ListShortcuts <session>"; "BindShortcuts <session> <parent window>"
@@ -37,9 +45,11 @@
 // preferred_trigger=<trigger>" for each shortcut; in plasma5 mode
 // "component <name> <id>=<trigger>..." after each CreateSession and
 // "systemsettings kcm_keys <component>" for each BindShortcuts;
-// "CloseSession <session>"; "vanish" before leaving; "host" when the host
+// "CloseSession <session>"; "responded <request> <code>" as each request is
+// answered; "vanish" before leaving; "host" when the host
 // registers late; "item <service> <path>" for each StatusNotifier item
-// registered.
+// registered; "asked <ms>" for each question whether a host is registered,
+// with the milliseconds since the start.
 //
 // Told over the bus (name cn.qingyou.Test.FakeDesktop, object /, interface
 // cn.qingyou.Test.FakeDesktop): Activate(s id) sends Activated for that
@@ -47,7 +57,8 @@
 // Activated for the shortcut on that trigger ("Alt+X") to the last session
 // of the component that holds it, as a real key press would;
 // ItemActivate(), ItemContextMenu() and ItemSecondaryActivate() call that
-// method of the last item (at 0, 0).
+// method of the last item (at 0, 0); OtherItem() sends the watcher's
+// StatusNotifierItemRegistered signal, as for an item of another program.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -58,6 +69,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -139,6 +151,12 @@ public:
     QString shortcutsMode;
     bool tray = false;
     bool hostRegistered = true;
+    // How the host question is answered (--watcher-answers).
+    QString watcherAnswers;
+    int watcherBusyMs = 0;
+    int watcherErrors = 0;
+    QElapsedTimer sinceStart;
+    int portalBusyMs = 0;
     // Plasma 5.27's shortcut components, by name: each shortcut's trigger
     // by id, in the order registered.
     QMap<QString, QList<QPair<QString, QString>>> components;
@@ -172,6 +190,18 @@ public:
         }
         if (message.path() == QLatin1String("/StatusNotifierWatcher"))
             return watcher(message, member, args);
+        if (message.path().startsWith(PortalPath) && portalBusyMs > 0) {
+            // Counted from the first question about shortcuts: other clients
+            // (a GTK bar reading the desktop's settings) may ask first.
+            if (!m_portalAsked.isValid() && (interface == Shortcuts || args.value(0).toString() == Shortcuts))
+                m_portalAsked.start();
+            if (m_portalAsked.isValid() && m_portalAsked.elapsed() < portalBusyMs) {
+                message.setDelayedReply(true);
+                QTimer::singleShot(int(portalBusyMs - m_portalAsked.elapsed()),
+                                   [this, message] { handleMessage(message, m_bus); });
+                return true;
+            }
+        }
         if (message.path() == QLatin1String("/") && interface == ControlName)
             return control(message, member, args);
         if (message.path() == PortalPath && interface == Properties && member == QLatin1String("Get")) {
@@ -226,6 +256,7 @@ private:
             QDBusMessage signal =
                 QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
             signal << code << results;
+            say(QStringLiteral("responded %1 %2").arg(request).arg(code));
             m_bus.send(signal);
         });
     }
@@ -382,6 +413,27 @@ private:
             reply(message, {});
             return true;
         }
+        if (message.interface() == Properties && member == QLatin1String("Get") &&
+            args.value(1).toString() == QLatin1String("IsStatusNotifierHostRegistered")) {
+            const qint64 now = sinceStart.elapsed();
+            say(QStringLiteral("asked %1").arg(now));
+            if (watcherAnswers == QLatin1String("never")) {
+                message.setDelayedReply(true);
+                m_unanswered << message;
+                return true;
+            }
+            if (watcherAnswers == QLatin1String("errors") && watcherErrors > 0) {
+                --watcherErrors;
+                return replyError(message, QStringLiteral("org.freedesktop.DBus.Error.Failed"));
+            }
+            if (watcherAnswers == QLatin1String("after") && now < watcherBusyMs) {
+                message.setDelayedReply(true);
+                QTimer::singleShot(int(watcherBusyMs - now), [this, message] {
+                    reply(message, {QVariant::fromValue(QDBusVariant(QVariant(hostRegistered)))});
+                });
+                return true;
+            }
+        }
         if (message.interface() == Properties) {
             const QString name = args.value(1).toString();
             QVariant value;
@@ -407,6 +459,14 @@ private:
 
     bool control(const QDBusMessage& message, const QString& member, const QList<QVariant>& args)
     {
+        if (member == QLatin1String("OtherItem")) {
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"), WatcherName,
+                                                             QStringLiteral("StatusNotifierItemRegistered"));
+            signal << QStringLiteral(":1.999/StatusNotifierItem");
+            m_bus.send(signal);
+            reply(message, {});
+            return true;
+        }
         if (member == QLatin1String("Activate") || member == QLatin1String("Press")) {
             QString session = m_session;
             QString id = args.value(0).toString();
@@ -459,6 +519,10 @@ private:
     QString m_itemService;
     QString m_itemPath;
     QStringList m_items;
+    // Since the first call of the portal (--answer-after).
+    QElapsedTimer m_portalAsked;
+    // Questions never answered, kept so that their callers wait.
+    QList<QDBusMessage> m_unanswered;
 };
 
 } // namespace
@@ -469,6 +533,7 @@ int main(int argc, char** argv)
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<QList<Shortcut>>();
     FakeDesktop desktop;
+    desktop.sinceStart.start();
     const QStringList args = app.arguments();
     const QStringList modes{QStringLiteral("answer"), QStringLiteral("partial"), QStringLiteral("other"),
                             QStringLiteral("refuse"),  QStringLiteral("silent"),  QStringLiteral("late"),  QStringLiteral("vanish"),
@@ -477,12 +542,20 @@ int main(int argc, char** argv)
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--shortcuts") && i + 1 < args.size() && modes.contains(args[i + 1]))
             desktop.shortcutsMode = args[++i];
+        else if (args[i] == QLatin1String("--answer-after") && i + 1 < args.size())
+            desktop.portalBusyMs = args[++i].toInt();
         else if (args[i] == QLatin1String("--tray"))
             desktop.tray = true;
         else if (args[i] == QLatin1String("--host-after") && i + 1 < args.size())
             hostAfter = args[++i].toInt();
+        else if (args[i] == QLatin1String("--watcher-answers") && i + 1 < args.size()) {
+            const QStringList how = args[++i].split(QLatin1Char(':'));
+            desktop.watcherAnswers = how.value(0);
+            desktop.watcherBusyMs = desktop.watcherErrors = how.value(1).toInt();
+        }
         else {
-            say(QStringLiteral("usage: fake_desktop [--shortcuts %1] [--tray] [--host-after MS]")
+            say(QStringLiteral("usage: fake_desktop [--shortcuts %1] [--answer-after MS] [--tray] [--host-after MS] "
+                               "[--watcher-answers after:MS|never|errors:N]")
                     .arg(modes.join(QLatin1Char('|'))));
             return 2;
         }
