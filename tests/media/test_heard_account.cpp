@@ -124,6 +124,15 @@ void apply(HeardAccount& account, const Event& e)
 // Replays the trace and checks the place every 5 ms against the monitor.
 // A trace recorded with nobody on the monitor has no sound to compare with:
 // there the place must only never run ahead of real time.
+//
+// Where the stream or its server went away, the frame the account names
+// as heard is checked against the frame the monitor heard when the server
+// stopped: at most 250 ms before it and never past it. Where nobody
+// recorded the monitor in the moments before (the recorder was stopped
+// first), the frame heard is the one heard last moved on in real time to
+// the stop. The song then plays on from the frame the tracer took, on a new
+// stream, and is checked against the monitor from there, once a recorder
+// heard the new stream from its start.
 void checkTrace(const Trace& trace)
 {
     SCOPED_TRACE(trace.name);
@@ -135,26 +144,40 @@ void checkTrace(const Trace& trace)
     int64_t allHeardAt = -1;
     int64_t worstAhead = INT64_MIN;
     int64_t worstBehind = INT64_MIN;
+    // The song's frame the run began at, and the monitor's count at that
+    // moment: the place the monitor heard is runFromUs + sounded - soundedBase.
+    int64_t runFrom = 0;
+    int64_t soundedBase = 0;
+    int64_t quietAt = -1;   // the monitor's recorder was stopped
+    int64_t stopAt = -1;    // the server was told to stop
+    bool monitored = true;  // the monitor hears the current run
+    bool lostRun = false;   // between a loss and the next run
+    int64_t lostAt = -1;
     Event next;
+    auto toUs = [&](int64_t frames) { return frames * 1000000 / rate; };
     auto endSong = [&](int64_t nextAt) {
         if (song < 0 || trace.heard.empty())
             return;
         const int64_t last = lastSoundUs(trace, song, nextAt);
         ASSERT_GE(last, 0) << "song " << song << " was never heard";
+        if (!monitored)
+            return;
         EXPECT_GE(allHeardAt, last - kAheadUs - kWindowUs) << "song " << song << " counted as heard too soon";
         EXPECT_LE(allHeardAt, last + kBehindUs) << "song " << song << " counted as heard too late";
     };
     int64_t t = trace.events.front().at;
     for (const Event& e : trace.events) {
         for (; song >= 0 && t < e.at; t += 5000) {
-            const int64_t heardUs = account.heard(t) * 1000000 / rate;
-            if (allHeardAt < 0 && account.written() == songFrames && account.allHeard(t))
+            const int64_t heardUs = toUs(runFrom + account.heard(t));
+            if (allHeardAt < 0 && runFrom + account.written() == songFrames && account.allHeard(t))
                 allHeardAt = t;
             if (trace.heard.empty()) {
                 EXPECT_LE(heardUs, t - songStart + kAheadUs) << "ahead of real time at " << t;
                 continue;
             }
-            const int64_t sounded = soundedUs(trace, song, t);
+            if (!monitored || lostRun || quietAt >= 0)
+                continue;
+            const int64_t sounded = toUs(runFrom) + soundedUs(trace, song, t) - soundedBase;
             worstAhead = std::max(worstAhead, heardUs - sounded);
             worstBehind = std::max(worstBehind, sounded - heardUs);
             ASSERT_LE(heardUs, sounded + kAheadUs + kWindowUs) << "song " << song << " at " << t;
@@ -169,13 +192,53 @@ void checkTrace(const Trace& trace)
             song = -1;
             next = e;
         }
+        if (e.kind == "command" && e.args.size() == 1 && e.args[0].find("QUIET") != std::string::npos)
+            quietAt = e.at;
+        if (e.kind == "command" && e.args.size() == 2 && e.args[0].find("RESTART") != std::string::npos)
+            stopAt = e.at;
         apply(account, e);
+        if (e.kind == "lost" && song >= 0 && !trace.heard.empty()) {
+            lostAt = e.at;
+            lostRun = true;
+            const int64_t placeUs = toUs(runFrom + account.written() - account.unheard(e.at));
+            const int64_t stop = stopAt >= 0 ? stopAt : e.at;
+            int64_t truthUs = toUs(runFrom) + soundedUs(trace, song, stop) - soundedBase;
+            if (quietAt >= 0)
+                truthUs += stop - quietAt;
+            std::printf("%s: lost at %.3f s of song %d, heard %.3f s by the monitor%s; the account names %.3f s\n",
+                        trace.name.c_str(), (e.at - songStart) / 1e6, song, truthUs / 1e6,
+                        quietAt >= 0 ? " (moved on from the last heard)" : "", placeUs / 1e6);
+            EXPECT_LE(placeUs, truthUs + kWindowUs) << "the song would play on past the frame heard";
+            EXPECT_GE(placeUs, truthUs - kBehindUs - kWindowUs) << "the song would play on too far before it";
+        }
+        if (e.kind == "resume" && lostRun) {
+            // What the tracer took then is what the monitor hears next.
+            const int64_t resume = std::stoll(e.args[0]);
+            soundedBase = soundedUs(trace, song, lostAt);
+            runFrom = resume;
+        }
+        if (e.kind == "run" && lostRun) {
+            lostRun = false;
+            quietAt = -1;
+            stopAt = -1;
+            // A recorder that came after the new stream began missed its start.
+            monitored = false;
+            for (const Stretch& st : trace.heard) {
+                if (st.song == song && st.from >= lostAt) {
+                    monitored = st.from <= e.at + 100000;
+                    break;
+                }
+            }
+        }
         if (e.kind == "run" && !next.kind.empty()) {
             song = std::stoi(next.args[0]);
             rate = std::stol(next.args[2]);
             songFrames = std::llround(std::stod(next.args[1]) * rate);
             songStart = e.at;
             allHeardAt = -1;
+            runFrom = 0;
+            soundedBase = 0;
+            monitored = true;
             next = Event();
         }
     }
