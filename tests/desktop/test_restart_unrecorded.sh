@@ -36,6 +36,9 @@ round() {
   for _ in $(seq 50); do pc status >/dev/null 2>&1 && break; sleep 0.1; done
   pc loop Playlist >/dev/null
   [ "$(pc loop)" = Playlist ] || fail "the player did not take list-loop mode: $(pc loop)"
+  # Two presses of 下一首 select the second song, which 播放 then plays.
+  click_control next >/dev/null
+  sleep 0.3
   click_control next >/dev/null
   sleep 0.3
   for item in "$@"; do

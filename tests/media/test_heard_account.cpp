@@ -196,15 +196,23 @@ void checkTrace(const Trace& trace)
             quietAt = e.at;
         if (e.kind == "command" && e.args.size() == 2 && e.args[0].find("RESTART") != std::string::npos)
             stopAt = e.at;
+        // PipeWire's null sink goes on taking a stream once it was suspended
+        // and says it plays, but nothing more of it reaches the monitor:
+        // there the place cannot be checked.
+        if (e.kind == "command" && e.args.size() >= 2 && e.args[1] == "suspend-sink" && song >= 0 && monitored
+            && lastSoundUs(trace, song, INT64_MAX) <= e.at + kWindowUs) {
+            std::printf("%s: nothing of song %d was heard after its sink was suspended\n", trace.name.c_str(), song);
+            monitored = false;
+        }
         apply(account, e);
         if (e.kind == "lost" && song >= 0 && !trace.heard.empty()) {
             lostAt = e.at;
             lostRun = true;
             const int64_t placeUs = toUs(runFrom + account.written() - account.unheard(e.at));
             const int64_t stop = stopAt >= 0 ? stopAt : e.at;
-            int64_t truthUs = toUs(runFrom) + soundedUs(trace, song, stop) - soundedBase;
-            if (quietAt >= 0)
-                truthUs += stop - quietAt;
+            // With nobody recording, from the end of the last sound heard.
+            const int64_t lastHeard = quietAt >= 0 ? std::min(quietAt, lastSoundUs(trace, song, quietAt)) : stop;
+            const int64_t truthUs = toUs(runFrom) + soundedUs(trace, song, lastHeard) - soundedBase + (stop - lastHeard);
             std::printf("%s: lost at %.3f s of song %d, heard %.3f s by the monitor%s; the account names %.3f s\n",
                         trace.name.c_str(), (e.at - songStart) / 1e6, song, truthUs / 1e6,
                         quietAt >= 0 ? " (moved on from the last heard)" : "", placeUs / 1e6);
@@ -268,6 +276,7 @@ struct Playing {
     int64_t lostAfterMs = 0;   // and the connection closes this much later
     int64_t corkAtMs = -1;     // a pause, of corkForMs
     int64_t corkForMs = 0;
+    int64_t unrecordedAtMs = -1; // the monitor's last recorder leaves
 };
 
 struct Outcome {
@@ -295,6 +304,8 @@ Outcome play(const Playing& run)
     const int64_t uncorkAt = corkAt + run.corkForMs * 1000;
     if (failAt >= 0)
         server.failAt(failAt);
+    if (run.unrecordedAtMs >= 0)
+        server.unrecordedFrom(run.unrecordedAtMs * 1000);
     account.beginRun(run.rate, true, 0);
     const int64_t endUs = (run.lengthMs + run.corkForMs) * 1000 + 3000000;
     for (int64_t us = 0; us < endUs; us += 1000) {
@@ -380,26 +391,34 @@ TEST(HeardAccount, EveryRateKeepsThePlaceTrue)
 }
 
 // Outages begun at every 100 ms of a 4.5 s song, the connection closing at
-// once, a little later or seconds later: what the account gives back is
-// what the server had not sounded when it stopped, up to what it sounded
-// since its last answer, never more than was written.
+// once, a little later or seconds later, on a sink that is recorded to the
+// end, and on one whose monitor's recorder left a moment before, so that
+// it took a second ahead at once: what the account gives back is what the
+// server had not sounded when it stopped, up to what it sounded since its
+// last answer, never more than was written.
 TEST(HeardAccount, AnOutageGivesBackWhatWasNotSounded)
 {
-    for (const ServerProfile* server : {&kPulseAudio, &kPipeWire}) {
+    for (const ServerProfile* server : kServers) {
         for (int64_t failMs = 100; failMs < 4500; failMs += 100) {
             for (const int64_t lostAfterMs : {0, 150, 2000}) {
-                Playing run {server};
-                run.lengthMs = 4500;
-                run.failAtMs = failMs;
-                run.lostAfterMs = lostAfterMs;
-                const Outcome out = play(run);
-                SCOPED_TRACE(testing::Message() << server->name << ", fails at " << failMs << " ms, lost "
-                                                << lostAfterMs << " ms later");
-                const int64_t rate = run.rate;
-                ASSERT_GE(out.unheardAtLoss, out.unsoundedAtLoss - kAheadUs * rate / 1000000)
-                    << "the place ran ahead of what was heard";
-                ASSERT_LE(out.unheardAtLoss, out.unsoundedAtLoss + kBehindUs * rate / 1000000)
-                    << "more than the last answer's interval would be heard again";
+                for (const int64_t quietMs : {-1, 0, 200, 600}) {
+                    if (quietMs >= 0 && (server->blockUs != 0 || quietMs >= failMs))
+                        continue;
+                    Playing run {server};
+                    run.lengthMs = 4500;
+                    run.failAtMs = failMs;
+                    run.lostAfterMs = lostAfterMs;
+                    run.unrecordedAtMs = quietMs < 0 ? -1 : failMs - quietMs;
+                    const Outcome out = play(run);
+                    SCOPED_TRACE(testing::Message() << server->name << ", fails at " << failMs << " ms, lost "
+                                                    << lostAfterMs << " ms later, unrecorded " << quietMs
+                                                    << " ms before");
+                    const int64_t rate = run.rate;
+                    ASSERT_GE(out.unheardAtLoss, out.unsoundedAtLoss - kAheadUs * rate / 1000000)
+                        << "the place ran ahead of what was heard";
+                    ASSERT_LE(out.unheardAtLoss, out.unsoundedAtLoss + kBehindUs * rate / 1000000)
+                        << "more than the last answer's interval would be heard again";
+                }
             }
         }
     }
