@@ -11,10 +11,12 @@
 # it, and the list does not move on (the media controls name the same song).
 #
 # The place heard at the stop is the place the recorder heard last, moved
-# on by the time from then to the stop (the song plays in real time); the
-# place it plays on from is the first tone change heard after the restart,
-# less the time since its first sound. Every part of a song is a quarter
-# second, so both are known to a window (25 ms).
+# on by the time from then to the stop (the song plays in real time). The
+# place the player plays on from is the position it tells through the
+# media controls while no server answers, and, where the new recorder
+# heard the new stream begin, the first tone change heard after the
+# restart less the time since its first sound. Every part of a song is a
+# quarter second, so each is known to a window (25 ms).
 set -u
 . "$(dirname "$0")/desktop-lib.sh"
 
@@ -53,12 +55,16 @@ round() {
     start=$(click_control play)
     sleep "$(awk -v a="$at" -v q="$quiet" 'BEGIN { print a - q }')"
     stop_listening
-    local quiet_from down_at back title after_title
-    quiet_from=$("$sound_probe" now)
+    local down_at title after_title
     sleep "$quiet"
     down_at=$("$sound_probe" now)
+    # The place the player holds while no server answers, through the
+    # media controls, ten times a second.
+    while :; do echo "$("$sound_probe" now) $(pc position)"; sleep 0.1; done >"$work/$name.positions" 2>/dev/null &
+    local poller=$!
     restart_heard "$down" "$work/$name.after.rec"
-    back=$("$sound_probe" now)
+    kill "$poller"
+    wait "$poller" 2>/dev/null
     sleep 0.6
     title=$(pc metadata --format '{{xesam:title}}')
     sleep 0.6
@@ -69,11 +75,11 @@ round() {
     wait "$heard_pid" 2>/dev/null
     "$sound_probe" windows "$work/$name.rec" "$tones" >"$work/$name.windows"
     "$sound_probe" windows "$work/$name.after.rec" "$tones" >"$work/$name.after.windows"
-    python3 - "$work/$name" "$per_song" "$start" "$quiet_from" "$down_at" "$back" "$title" "$after_title" <<'PY' ||
+    python3 - "$work/$name" "$per_song" "$start" "$down_at" "$down" "$title" "$after_title" <<'PY' ||
 import sys
 base, per_song = sys.argv[1], int(sys.argv[2])
-start, quiet_from, down_at, back = map(float, sys.argv[3:7])
-title, after_title = sys.argv[7:9]
+start, down_at, down = map(float, sys.argv[3:6])
+title, after_title = sys.argv[6:8]
 part = 0.25
 label = f"{base.rsplit('/', 1)[1]}: stopped {down_at - start:.2f} s after the play"
 
@@ -86,7 +92,7 @@ def windows(path):
     return out
 
 def changes(heard, song):
-    """(time, place) of each tone change of song heard, the first sound after silence included."""
+    """(time, place, first) of each tone change of song heard; first: a sound after silence."""
     out, last = [], None
     for t, tone in heard:
         if tone is not None and tone // per_song == song and (last is None or tone == last + 1):
@@ -100,27 +106,42 @@ if not before:
     print(f"FAIL: {label}: no tone change of the song was heard before the recorder stopped"); sys.exit(1)
 t0, p0, _ = before[-1]
 heard_at_stop = p0 + (down_at - t0)
+# The place the player held while the server was away.
+held = [float(w[1]) for w in (l.split() for l in open(base + '.positions'))
+        if len(w) == 2 and down_at + 0.3 < float(w[0]) < down_at + down]
+held = held[-1] if held else None
 after_heard = windows(base + '.after.windows')
 sounds = [tone for t, tone in after_heard if tone is not None]
-if sounds and sounds[0] // per_song != 1:
-    print(f"FAIL: {label}: song {sounds[0] // per_song + 1} was heard first after the restart"); sys.exit(1)
-after = changes(after_heard, 1)
-firsts = [c for c in after if c[2]]
-steps = [c for c in after if not c[2]]
-if not firsts or not steps:
-    print(f"FAIL: {label}: the song did not play on after the restart (heard at the stop {heard_at_stop:.3f} s)")
-    sys.exit(1)
-first_t = firsts[0][0]
-t1, p1, _ = steps[0]
-resumed = p1 - (t1 - first_t)
-print(f"{label}: heard {heard_at_stop:.3f} s at the stop, played on from {resumed:.3f} s "
-      f"({first_t - back:+.2f} s from the server's return); the media controls name '{title}', then '{after_title}'")
 bad = []
-# A window's length either way: where a tone starts, and where the first sound falls.
-if resumed > heard_at_stop + 0.05:
-    bad.append(f"played on {resumed - heard_at_stop:.3f} s past the place heard")
-if resumed < heard_at_stop - 0.25 - 0.05:
-    bad.append(f"played on {heard_at_stop - resumed:.3f} s before the place heard")
+if sounds and sounds[0] // per_song != 1:
+    bad.append(f"song {sounds[0] // per_song + 1} was heard first after the restart")
+after = changes(after_heard, 1)
+steps = [c for c in after if not c[2]]
+# The place it played on from, where the recorder heard the new stream
+# begin (its first sound after a silent window): the first tone change
+# less the time since that sound. A recorder that came after the stream
+# began (PipeWire's, now and then) only shows that the song went on.
+caught = bool(after) and after[0][2] and after_heard and after_heard[0][1] is None
+resumed = None
+if caught and steps:
+    t1, p1, _ = steps[0]
+    resumed = p1 - (t1 - after[0][0])
+print(f"{label}: heard {heard_at_stop:.3f} s at the stop; the player held "
+      f"{'-' if held is None else f'{held:.3f} s'} while the server was away and played on from "
+      f"{'(its start not heard)' if resumed is None else f'{resumed:.3f} s'}; the media controls name "
+      f"'{title}', then '{after_title}'")
+# A window's length either way, where a tone starts and where a sound falls.
+for what, place in (("held", held), ("played on from", resumed)):
+    if place is None:
+        continue
+    if place > heard_at_stop + 0.05:
+        bad.append(f"{what} {place - heard_at_stop:.3f} s past the place heard")
+    if place < heard_at_stop - 0.25 - 0.05:
+        bad.append(f"{what} {heard_at_stop - place:.3f} s before the place heard")
+if held is None:
+    bad.append("the media controls told no position while the server was away")
+if not steps:
+    bad.append("the song did not play on after the restart")
 if title != 'tone2.mp3' or after_title != 'tone2.mp3':
     bad.append(f"the list moved on: the media controls name '{title}', then '{after_title}'")
 if bad:
