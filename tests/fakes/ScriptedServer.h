@@ -13,7 +13,10 @@
 // stream queued when it ran dry. A null sink that nobody records takes a
 // second at a time and says it holds what is left of that second. A corked
 // stream gets back what the sink took and had not sounded. A server can
-// stop sounding at a given moment and answer no more (an outage).
+// stop sounding at a given moment and answer no more (an outage). A sink
+// whose monitor loses its last recorder while the stream plays goes on
+// sounding in real time but takes from then on a second at a time, as the
+// unrecorded null sink does (the pa-restart-norec trace).
 struct ServerProfile {
     const char* name;
     int64_t startUs;     // from the first write to the sink's first take
@@ -55,6 +58,7 @@ public:
     }
 
     void failAt(int64_t us) { m_failUs = us; }
+    void unrecordedFrom(int64_t us) { m_unrecordedUs = us; }
     // Frames written to the stream since it was made or flushed.
     int64_t written() const { return m_written; }
     bool answers(int64_t us) const { return m_failUs < 0 || us < m_failUs; }
@@ -69,6 +73,10 @@ public:
         if (since < 0)
             return m_base;
         int64_t frames = m_base + framesIn(m_p.blockUs == 0 ? since : (since / m_p.blockUs + 1) * m_p.blockUs);
+        if (m_unrecordedUs >= 0 && us >= m_unrecordedUs && m_p.blockUs == 0) {
+            const int64_t from = std::max(m_unrecordedUs, m_startUs);
+            frames = m_base + framesIn(from - m_startUs) + framesIn(((us - from) / kUnrecordedBlockUs + 1) * kUnrecordedBlockUs);
+        }
         frames = std::min(frames, m_written);
         if (m_p.remnant > 0 && frames > m_written - m_p.remnant)
             frames = std::max<int64_t>(0, m_written - m_p.remnant);
@@ -93,7 +101,9 @@ public:
         const int64_t took = taken(us);
         t.queued = m_written - took;
         t.playing = m_corkedAt < 0 && sinceStart(us) >= 0 && took < m_written - m_p.remnant;
-        if (m_p.blockUs == 0) {
+        if (m_unrecordedUs >= 0 && us >= m_unrecordedUs && m_p.blockUs == 0 && t.playing) {
+            t.sinkUs = (took - sounding(us)) * 1000000 / m_rate;
+        } else if (m_p.blockUs == 0) {
             t.sinkUs = m_p.sinkUs;
         } else {
             const int64_t since = std::max<int64_t>(0, sinceStart(us));
@@ -113,4 +123,6 @@ private:
     int64_t m_base = 0;     // frames sounded before the last cork
     int64_t m_corkedAt = -1;
     int64_t m_failUs = -1;
+    int64_t m_unrecordedUs = -1; // the monitor's last recorder left
+    static constexpr int64_t kUnrecordedBlockUs = 1000000;
 };

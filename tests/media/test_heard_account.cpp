@@ -100,8 +100,8 @@ int64_t lastSoundUs(const Trace& trace, int song, int64_t before)
 }
 
 // One recorded event to the account, as the driver passes it on; rate is
-// the current run's.
-void apply(HeardAccount& account, const Event& e, long& rate)
+// the current run's. A loss returns what it left unheard, anything else 0.
+int64_t apply(HeardAccount& account, const Event& e, long& rate)
 {
     if (e.kind == "run") {
         rate = std::stol(e.args[0]);
@@ -113,7 +113,7 @@ void apply(HeardAccount& account, const Event& e, long& rate)
     } else if (e.kind == "uncork") {
         account.uncorked(e.at);
     } else if (e.kind == "lost") {
-        account.lost(e.at);
+        return account.lost(e.at);
     } else if (e.kind == "timing") {
         StreamTiming t;
         t.queued = std::stoll(e.args[0]);
@@ -123,11 +123,21 @@ void apply(HeardAccount& account, const Event& e, long& rate)
         t.playing = e.args[4] == "1";
         account.timing(fromPulseAnswer(t, account.written(), rate), e.at);
     }
+    return 0;
 }
 
 // Replays the trace and checks the place every 5 ms against the monitor.
 // A trace recorded with nobody on the monitor has no sound to compare with:
 // there the place must only never run ahead of real time.
+//
+// Where the stream or its server went away, the frame the account names
+// as heard is checked against the frame the monitor heard when the server
+// stopped: at most 250 ms before it and never past it. Where nobody
+// recorded the monitor in the moments before (the recorder was stopped
+// first), the frame heard is the one heard last moved on in real time to
+// the stop. The song then plays on from the frame the tracer took, on a new
+// stream, and is checked against the monitor from there, once a recorder
+// heard the new stream from its start.
 void checkTrace(const Trace& trace)
 {
     SCOPED_TRACE(trace.name);
@@ -140,7 +150,17 @@ void checkTrace(const Trace& trace)
     int64_t allHeardAt = -1;
     int64_t worstAhead = INT64_MIN;
     int64_t worstBehind = INT64_MIN;
+    // The song's frame the run began at, and the monitor's count at that
+    // moment: the place the monitor heard is runFromUs + sounded - soundedBase.
+    int64_t runFrom = 0;
+    int64_t soundedBase = 0;
+    int64_t quietAt = -1;   // the monitor's recorder was stopped
+    int64_t stopAt = -1;    // the server was told to stop
+    bool monitored = true;  // the monitor hears the current run
+    bool lostRun = false;   // between a loss and the next run
+    int64_t lostAt = -1;
     Event next;
+    auto toUs = [&](int64_t frames) { return frames * 1000000 / rate; };
     auto endSong = [&](int64_t nextAt) {
         // A song left before it could have sounded to its end (下一首 in
         // the middle) has no end to count.
@@ -148,20 +168,24 @@ void checkTrace(const Trace& trace)
             return;
         const int64_t last = lastSoundUs(trace, song, nextAt);
         ASSERT_GE(last, 0) << "song " << song << " was never heard";
+        if (!monitored)
+            return;
         EXPECT_GE(allHeardAt, last - kAheadUs - kWindowUs) << "song " << song << " counted as heard too soon";
         EXPECT_LE(allHeardAt, last + kBehindUs) << "song " << song << " counted as heard too late";
     };
     int64_t t = trace.events.front().at;
     for (const Event& e : trace.events) {
         for (; song >= 0 && t < e.at; t += 5000) {
-            const int64_t heardUs = account.heard(t) * 1000000 / rate;
-            if (allHeardAt < 0 && account.written() == songFrames && account.allHeard(t))
+            const int64_t heardUs = toUs(runFrom + account.heard(t));
+            if (allHeardAt < 0 && runFrom + account.written() == songFrames && account.allHeard(t))
                 allHeardAt = t;
             if (trace.heard.empty()) {
                 EXPECT_LE(heardUs, t - songStart + kAheadUs) << "ahead of real time at " << t;
                 continue;
             }
-            const int64_t sounded = soundedUs(trace, song, t);
+            if (!monitored || lostRun || quietAt >= 0)
+                continue;
+            const int64_t sounded = toUs(runFrom) + soundedUs(trace, song, t) - soundedBase;
             worstAhead = std::max(worstAhead, heardUs - sounded);
             worstBehind = std::max(worstBehind, sounded - heardUs);
             ASSERT_LE(heardUs, sounded + kAheadUs + kWindowUs) << "song " << song << " at " << t;
@@ -176,13 +200,62 @@ void checkTrace(const Trace& trace)
             song = -1;
             next = e;
         }
-        apply(account, e, runRate);
+        if (e.kind == "command" && e.args.size() == 1 && e.args[0].find("QUIET") != std::string::npos)
+            quietAt = e.at;
+        if (e.kind == "command" && e.args.size() == 2 && e.args[0].find("RESTART") != std::string::npos)
+            stopAt = e.at;
+        // PipeWire's null sink goes on taking a stream once it was suspended
+        // and says it plays, but nothing more of it reaches the monitor:
+        // there the place cannot be checked.
+        if (e.kind == "command" && e.args.size() >= 2 && e.args[1] == "suspend-sink" && song >= 0 && monitored
+            && lastSoundUs(trace, song, INT64_MAX) <= e.at + kWindowUs) {
+            std::printf("%s: nothing of song %d was heard after its sink was suspended\n", trace.name.c_str(), song);
+            monitored = false;
+        }
+        const int64_t writtenBefore = account.written();
+        const int64_t unheard = apply(account, e, runRate);
+        if (e.kind == "lost" && song >= 0 && !trace.heard.empty()) {
+            lostAt = e.at;
+            lostRun = true;
+            const int64_t placeUs = toUs(runFrom + writtenBefore - unheard);
+            const int64_t stop = stopAt >= 0 ? stopAt : e.at;
+            // With nobody recording, from the end of the last sound heard.
+            const int64_t lastHeard = quietAt >= 0 ? std::min(quietAt, lastSoundUs(trace, song, quietAt)) : stop;
+            const int64_t truthUs = toUs(runFrom) + soundedUs(trace, song, lastHeard) - soundedBase + (stop - lastHeard);
+            std::printf("%s: lost at %.3f s of song %d, heard %.3f s by the monitor%s; the account names %.3f s\n",
+                        trace.name.c_str(), (e.at - songStart) / 1e6, song, truthUs / 1e6,
+                        quietAt >= 0 ? " (moved on from the last heard)" : "", placeUs / 1e6);
+            EXPECT_LE(placeUs, truthUs + kWindowUs) << "the song would play on past the frame heard";
+            EXPECT_GE(placeUs, truthUs - kBehindUs - kWindowUs) << "the song would play on too far before it";
+        }
+        if (e.kind == "resume" && lostRun) {
+            // What the tracer took then is what the monitor hears next.
+            const int64_t resume = std::stoll(e.args[0]);
+            soundedBase = soundedUs(trace, song, lostAt);
+            runFrom = resume;
+        }
+        if (e.kind == "run" && lostRun) {
+            lostRun = false;
+            quietAt = -1;
+            stopAt = -1;
+            // A recorder that came after the new stream began missed its start.
+            monitored = false;
+            for (const Stretch& st : trace.heard) {
+                if (st.song == song && st.from >= lostAt) {
+                    monitored = st.from <= e.at + 100000;
+                    break;
+                }
+            }
+        }
         if (e.kind == "run" && !next.kind.empty()) {
             song = std::stoi(next.args[0]);
             rate = std::stol(next.args[2]);
             songFrames = std::llround(std::stod(next.args[1]) * rate);
             songStart = e.at;
             allHeardAt = -1;
+            runFrom = 0;
+            soundedBase = 0;
+            monitored = true;
             next = Event();
         }
     }
@@ -212,6 +285,7 @@ struct Playing {
     int64_t lostAfterMs = 0;   // and the connection closes this much later
     int64_t corkAtMs = -1;     // a pause, of corkForMs
     int64_t corkForMs = 0;
+    int64_t unrecordedAtMs = -1; // the monitor's last recorder leaves
 };
 
 struct Outcome {
@@ -239,6 +313,8 @@ Outcome play(const Playing& run)
     const int64_t uncorkAt = corkAt + run.corkForMs * 1000;
     if (failAt >= 0)
         server.failAt(failAt);
+    if (run.unrecordedAtMs >= 0)
+        server.unrecordedFrom(run.unrecordedAtMs * 1000);
     account.beginRun(run.rate, true, 0);
     const int64_t endUs = (run.lengthMs + run.corkForMs) * 1000 + 3000000;
     for (int64_t us = 0; us < endUs; us += 1000) {
@@ -323,26 +399,34 @@ TEST(HeardAccount, EveryRateKeepsThePlaceTrue)
 }
 
 // Outages begun at every 100 ms of a 4.5 s song, the connection closing at
-// once, a little later or seconds later: what the account gives back is
-// what the server had not sounded when it stopped, up to what it sounded
-// since its last answer, never more than was written.
+// once, a little later or seconds later, on a sink that is recorded to the
+// end, and on one whose monitor's recorder left a moment before, so that
+// it took a second ahead at once: what the account gives back is what the
+// server had not sounded when it stopped, up to what it sounded since its
+// last answer, never more than was written.
 TEST(HeardAccount, AnOutageGivesBackWhatWasNotSounded)
 {
-    for (const ServerProfile* server : {&kPulseAudio, &kPipeWire}) {
+    for (const ServerProfile* server : kServers) {
         for (int64_t failMs = 100; failMs < 4500; failMs += 100) {
             for (const int64_t lostAfterMs : {0, 150, 2000}) {
-                Playing run {server};
-                run.lengthMs = 4500;
-                run.failAtMs = failMs;
-                run.lostAfterMs = lostAfterMs;
-                const Outcome out = play(run);
-                SCOPED_TRACE(testing::Message() << server->name << ", fails at " << failMs << " ms, lost "
-                                                << lostAfterMs << " ms later");
-                const int64_t rate = run.rate;
-                ASSERT_GE(out.unheardAtLoss, out.unsoundedAtLoss - kAheadUs * rate / 1000000)
-                    << "the place ran ahead of what was heard";
-                ASSERT_LE(out.unheardAtLoss, out.unsoundedAtLoss + kBehindUs * rate / 1000000)
-                    << "more than the last answer's interval would be heard again";
+                for (const int64_t quietMs : {-1, 0, 200, 600}) {
+                    if (quietMs >= 0 && (server->blockUs != 0 || quietMs >= failMs))
+                        continue;
+                    Playing run {server};
+                    run.lengthMs = 4500;
+                    run.failAtMs = failMs;
+                    run.lostAfterMs = lostAfterMs;
+                    run.unrecordedAtMs = quietMs < 0 ? -1 : failMs - quietMs;
+                    const Outcome out = play(run);
+                    SCOPED_TRACE(testing::Message() << server->name << ", fails at " << failMs << " ms, lost "
+                                                    << lostAfterMs << " ms later, unrecorded " << quietMs
+                                                    << " ms before");
+                    const int64_t rate = run.rate;
+                    ASSERT_GE(out.unheardAtLoss, out.unsoundedAtLoss - kAheadUs * rate / 1000000)
+                        << "the place ran ahead of what was heard";
+                    ASSERT_LE(out.unheardAtLoss, out.unsoundedAtLoss + kBehindUs * rate / 1000000)
+                        << "more than the last answer's interval would be heard again";
+                }
             }
         }
     }

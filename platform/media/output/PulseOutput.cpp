@@ -1,6 +1,7 @@
 #include "platform/media/output/PulseOutput.h"
 
 #include "platform/media/VolumeCurve.h"
+#include "platform/media/output/PulseStreamParameters.h"
 #include "platform/media/output/PulseTiming.h"
 
 #include <algorithm>
@@ -10,19 +11,12 @@ namespace {
 
 constexpr const char* kName = "青柚MP3播放器";
 
-// The server holds two seconds ahead and asks for more a quarter of that at
-// a time, so both sleep long; a switch flushes it and costs nothing heard.
-constexpr pa_usec_t kBufferUsec = 2 * PA_USEC_PER_SEC;
-constexpr pa_usec_t kRequestUsec = 500 * PA_USEC_PER_MSEC;
-// Playback starts as soon as this much is written after a start or flush.
-constexpr pa_usec_t kPrebufUsec = 20 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kBufferUsec = PulseStreamParameters::kBufferUs;
+constexpr pa_usec_t kRequestUsec = PulseStreamParameters::kRequestUs;
+constexpr pa_usec_t kPrebufUsec = PulseStreamParameters::kPrebufUs;
 // While the feed's song is still decoding after a seek, ask again this soon.
 constexpr int kRetryWriteMs = 5;
-// While a stream plays, the server is asked for its timing this often. A
-// server that goes away may stop playing a while before its connection
-// closes; what it played is counted only up to its last answer, so at
-// most this much is heard again when it is back.
-constexpr int kTimingMs = 200;
+constexpr int kTimingMs = PulseStreamParameters::kTimingMs;
 // How long quitting waits for the server to drop what it holds; a busy
 // server can take a while, and sound after the player ended is worse.
 constexpr int kQuitFlushMs = 1000;
