@@ -94,10 +94,10 @@ void HeardAccount::uncorked(int64_t nowUs)
 
 int64_t HeardAccount::lost(int64_t nowUs)
 {
-    if (m_witness)
-        m_witness->lost(nowUs);
     const int64_t heardFrames = m_state == State::Playing ? heard(std::min(nowUs, m_lastAnswerUs)) : heard(nowUs);
     const int64_t unheard = m_written - heardFrames;
+    if (m_witness)
+        m_witness->lost(nowUs, unheard);
     beginRun(m_rate, m_realTime, nowUs);
     return unheard;
 }

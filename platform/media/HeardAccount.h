@@ -22,7 +22,8 @@ public:
     virtual void timing(const StreamTiming& timing, int64_t nowUs) = 0;
     virtual void corked(int64_t nowUs) = 0;
     virtual void uncorked(int64_t nowUs) = 0;
-    virtual void lost(int64_t nowUs) = 0;
+    // With what the loss left unheard.
+    virtual void lost(int64_t nowUs, int64_t unheard) = 0;
 };
 
 // The one account of what was heard of an output's stream, shared by every

@@ -9,6 +9,7 @@
 //   pause          TogglePause
 //   volume L R     SetVolume(L, R)
 //   position       prints "T position MS LENGTH"
+//   note TEXT      writes "T TEXT" into the trace (with --trace)
 //   quit           ends the program (the engine is destroyed first)
 //
 // Between commands it ticks every TICK ms (the first argument, 1000 by
@@ -23,9 +24,10 @@
 // what was heard is written to FILE as it happens, with the monotonic time
 // in microseconds, in the words of the timing traces that the media tests
 // replay (tests/media/traces): "T run RATE", "T wrote FRAMES", "T timing
-// QUEUED SINK TRANSPORT TAKEN PLAYING", "T cork", "T uncork", "T lost", and
-// "T song I SECONDS RATE" at each open. So a trace is what the real driver
-// did, not a copy of it.
+// QUEUED SINK TRANSPORT TAKEN PLAYING", "T cork", "T uncork", "T lost"
+// followed by "T resume FRAME" (the song's frame the engine plays on from),
+// and "T song I SECONDS RATE" at each open. So a trace is what the real
+// driver did, not a copy of it.
 
 #include "platform/media/MediaEngine.h"
 #include "platform/media/Mp3Decoder.h"
@@ -59,13 +61,22 @@ public:
             line(monotonicUs(), "song %d %.3f %ld", index, double(decoder->lengthFrames()) / decoder->rate(),
                  decoder->rate());
         }
+        m_runFrom = 0;
+        m_runWritten = 0;
     }
+    void note(const std::string& text) { line(monotonicUs(), "%s", text.c_str()); }
     void done() { line(monotonicUs(), "done"); }
-    void run(long rate, int64_t nowUs) override { line(nowUs, "run %ld", rate); }
+    void run(long rate, int64_t nowUs) override
+    {
+        m_runWritten = 0;
+        line(nowUs, "run %ld", rate);
+    }
     void wrote(int64_t frames, int64_t nowUs) override
     {
-        if (frames > 0)
-            line(nowUs, "wrote %" PRId64, frames);
+        if (frames <= 0)
+            return;
+        m_runWritten += frames;
+        line(nowUs, "wrote %" PRId64, frames);
     }
     void timing(const StreamTiming& t, int64_t nowUs) override
     {
@@ -74,7 +85,14 @@ public:
     }
     void corked(int64_t nowUs) override { line(nowUs, "cork"); }
     void uncorked(int64_t nowUs) override { line(nowUs, "uncork"); }
-    void lost(int64_t nowUs) override { line(nowUs, "lost"); }
+    // The engine goes back by what was left unheard and plays on from there.
+    void lost(int64_t nowUs, int64_t unheard) override
+    {
+        line(nowUs, "lost");
+        m_runFrom += m_runWritten - unheard;
+        m_runWritten = 0;
+        line(nowUs, "resume %" PRId64, m_runFrom);
+    }
 
 private:
     void line(int64_t atUs, const char* format, ...) __attribute__((format(printf, 3, 4)))
@@ -89,6 +107,9 @@ private:
     }
 
     std::FILE* m_file;
+    // The song's frame the current run began at, and what it was written.
+    int64_t m_runFrom = 0;
+    int64_t m_runWritten = 0;
 };
 
 double now()
@@ -177,6 +198,11 @@ int main(int argc, char** argv)
                 say(std::string("volume ") + (engine->SetVolume(left, right) ? "1" : "0"));
             } else if (command == "position") {
                 say("position " + std::to_string(engine->GetPosition()) + " " + std::to_string(engine->GetLength()));
+            } else if (command == "note") {
+                std::string text;
+                std::getline(words >> std::ws, text);
+                if (trace)
+                    trace->note(text);
             } else if (command == "quit") {
                 break;
             } else if (!command.empty()) {
