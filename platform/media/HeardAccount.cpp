@@ -34,6 +34,7 @@ void HeardAccount::wrote(int64_t frames, int64_t nowUs)
         }
     }
     m_written += frames;
+    m_tookWhole = false;
 }
 
 // An answer says which frame sounded when the server took it: the frames
@@ -53,6 +54,16 @@ void HeardAccount::timing(const StreamTiming& timing, int64_t nowUs)
     // would take has been taken.
     if (!timing.playing && taken > 0 && timing.queued <= framesIn(kRemnantUs))
         taken = m_written;
+    if (timing.playing)
+        m_seenPlaying = true;
+    // The sink took all of the run before any answer saw it playing: it
+    // took the run in one go, with silence after it, and its latency counts
+    // all it took (a null sink that nobody records takes a second at a
+    // time). The run then sounds in real time from when it began to play.
+    if (m_realTime && !timing.playing && !m_seenPlaying && m_written > 0 && taken >= m_written) {
+        m_tookWhole = true;
+        return;
+    }
     const int64_t sounding = taken - framesIn(timing.sinkUs - timing.transportUs);
     if (!timing.playing && m_anchored && estimate(timing.takenAtUs) >= sounding) {
         m_cap = std::min(m_cap, taken);
@@ -78,6 +89,7 @@ void HeardAccount::corked(int64_t nowUs)
     m_state = State::Corked;
     m_freshAfterUs = nowUs;
     m_anchored = false;
+    m_tookWhole = false;
 }
 
 void HeardAccount::uncorked(int64_t nowUs)
@@ -103,7 +115,9 @@ void HeardAccount::lost(int64_t nowUs)
 int64_t HeardAccount::heard(int64_t nowUs) const
 {
     int64_t frame = m_held;
-    if (m_state == State::Playing && m_anchored)
+    if (m_state == State::Playing && m_tookWhole)
+        frame = m_written;
+    else if (m_state == State::Playing && m_anchored)
         frame = std::max(frame, estimate(nowUs));
     if (m_realTime)
         frame = std::min(frame, ceiling(nowUs));

@@ -72,6 +72,10 @@ private:
     int64_t m_anchor = 0;
     int64_t m_anchorUs = 0;
     int64_t m_cap = INT64_MAX;
+    // An answer has seen the sink taking frames of this run; the sink took
+    // all of the run before any did, so its place is the real-time ceiling.
+    bool m_seenPlaying = false;
+    bool m_tookWhole = false;
     // The real-time ceiling: frames that could have sounded before the
     // current stretch of playing, and when that stretch began, if it has
     // (nothing written since the run began or went on, it has not).
