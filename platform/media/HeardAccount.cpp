@@ -51,7 +51,10 @@ void HeardAccount::timing(const StreamTiming& timing, int64_t nowUs)
     const int64_t taken = m_written - timing.queued;
     const int64_t sounding = taken - framesIn(timing.sinkUs - timing.transportUs);
     if (!timing.playing && m_anchored && estimate(timing.takenAtUs) >= sounding) {
-        m_cap = std::min(m_cap, taken);
+        // What the sink took only grows: one that took a whole short song
+        // in one go after the first answer (a null sink nobody records takes
+        // a second at a time) lets the earlier line run on to its end.
+        m_cap = taken;
         return;
     }
     m_anchored = true;

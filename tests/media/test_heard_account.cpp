@@ -280,6 +280,7 @@ struct Playing {
     const ServerProfile* server;
     long rate = 44100;
     int64_t lengthMs = 2000;
+    int64_t lengthFrames = -1; // in place of lengthMs where set
     int64_t answerPhaseUs = 0; // the first answer, after the first write
     int64_t failAtMs = -1;     // the server stops sounding and answering
     int64_t lostAfterMs = 0;   // and the connection closes this much later
@@ -302,7 +303,7 @@ Outcome play(const Playing& run)
     ScriptedServer server(*run.server, run.rate);
     HeardAccount account;
     Outcome out;
-    const int64_t length = run.lengthMs * run.rate / 1000;
+    const int64_t length = run.lengthFrames >= 0 ? run.lengthFrames : run.lengthMs * run.rate / 1000;
     const int64_t buffer = 2 * run.rate;
     const int64_t request = run.rate / 2;
     int64_t given = 0;
@@ -376,6 +377,36 @@ TEST(HeardAccount, EveryLengthIsCountedHeardAtItsEnd)
                 ASSERT_GE(out.endCountedUs, out.endHeardUs - 5000) << "counted as heard before its end";
                 ASSERT_LE(out.endCountedUs, out.endHeardUs + kBehindUs);
             }
+        }
+    }
+}
+
+// A song of a few frames on the null sink that nobody records, which takes
+// a second at a time and says it holds what is left of that second: all
+// of it fits in the sink's first take, after the first answer, and it still
+// counts as heard, within its length and the latency the sink claims (the
+// rest of its block), never before its sound. A sound card that takes a
+// short song in one go sounds it only after its latency, so the latency a
+// sink claims is waited for. Every length from one frame to 0.2 s, with the
+// answers at two phases.
+TEST(HeardAccount, ASongOfAFewFramesEndsOnASinkThatTakesASecondAtATime)
+{
+    std::vector<int64_t> lengths {1};
+    for (int64_t ms = 1; ms <= 200; ++ms)
+        lengths.push_back(ms * 44100 / 1000);
+    for (const int64_t frames : lengths) {
+        for (const int64_t phase : {0, 137000}) {
+            Playing run {&kPulseAudioUnheard};
+            run.lengthFrames = frames;
+            run.answerPhaseUs = phase;
+            const Outcome out = play(run);
+            SCOPED_TRACE(testing::Message() << frames << " frames, answers from " << phase);
+            ASSERT_GE(out.endHeardUs, 0);
+            ASSERT_GE(out.endCountedUs, 0) << "never counted as heard";
+            ASSERT_LE(out.worstAheadUs, kAheadUs);
+            ASSERT_GE(out.endCountedUs, out.endHeardUs - 5000) << "counted as heard before its end";
+            ASSERT_LE(out.endCountedUs, out.endHeardUs + kPulseAudioUnheard.blockUs + kBehindUs)
+                << "counted as heard too late";
         }
     }
 }

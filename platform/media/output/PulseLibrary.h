@@ -32,6 +32,7 @@
     X(pa_stream_set_latency_update_callback)                                                                       \
     X(pa_stream_connect_playback)                                                                                  \
     X(pa_stream_disconnect)                                                                                        \
+    X(pa_stream_ref)                                                                                               \
     X(pa_stream_unref)                                                                                             \
     X(pa_stream_get_state)                                                                                         \
     X(pa_stream_get_index)                                                                                         \

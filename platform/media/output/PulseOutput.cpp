@@ -17,8 +17,9 @@ constexpr pa_usec_t kPrebufUsec = PulseStreamParameters::kPrebufUs;
 // While the feed's song is still decoding after a seek, ask again this soon.
 constexpr int kRetryWriteMs = 5;
 constexpr int kTimingMs = PulseStreamParameters::kTimingMs;
-// How long quitting waits for the server to drop what it holds; a busy
-// server can take a while, and sound after the player ended is worse.
+// How long quitting waits for the server to drop what it holds, and to
+// delete the stream; a busy server can take a while, and sound after the
+// player ended is worse.
 constexpr int kQuitFlushMs = 1000;
 
 pa_proplist* makeProperties()
@@ -105,8 +106,7 @@ PulseOutput::~PulseOutput()
         return;
     {
         Lock lock(*this);
-        flushAndWait();
-        dropStream();
+        closeForQuit();
         dropContext();
         for (pa_time_event** timer : {&m_retryWrite, &m_closeTimer, &m_reconnectTimer, &m_retryTimer})
             disarm(*timer);
@@ -383,22 +383,48 @@ void PulseOutput::disarm(pa_time_event*& timer)
 }
 
 // Quitting: the server drops what it holds before the stream goes, so
-// nothing of the song is heard once the player has ended.
-void PulseOutput::flushAndWait()
+// nothing of the song is heard once the player has ended. Then the stream is
+// deleted, and the connection closes only once the server says it is gone.
+// A corked stream's last blocks of this process's shared memory stay in the
+// server's queues; torn down together with the connection, PulseAudio 16
+// can free them on the sink's thread while its main thread turns the closing
+// connection's blocks into copies, which corrupts its counts of them and
+// aborts the server soon after (where a recorder of the monitor takes the
+// blocks the sink passes on at full volume).
+void PulseOutput::closeForQuit()
 {
-    if (!streamReady())
+    if (!streamReady()) {
+        dropStream();
         return;
+    }
     unrefOperation(pa_stream_cork(m_stream, 1, nullptr, nullptr));
-    pa_operation* flush = pa_stream_flush(m_stream, &PulseOutput::onOperationDone, this);
-    if (!flush)
-        return;
+    waitFor(pa_stream_flush(m_stream, &PulseOutput::onOperationDone, this), kQuitFlushMs);
+    pa_stream* stream = m_stream;
+    pa_stream_ref(stream);
+    dropStream();
+    pa_stream_set_state_callback(stream, &PulseOutput::onQuitStreamState, this);
+    waitUntil([&] { return pa_stream_get_state(stream) != PA_STREAM_READY; }, kQuitFlushMs);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_unref(stream);
+}
+
+// Waits on the main loop, its lock held, until done says so or ms have passed.
+void PulseOutput::waitUntil(const std::function<bool()>& done, int ms)
+{
     pa_time_event* timeout = nullptr;
     m_waitTimedOut = false;
-    schedule(timeout, kQuitFlushMs, &PulseOutput::onWaitTimeout);
-    while (pa_operation_get_state(flush) == PA_OPERATION_RUNNING && !m_waitTimedOut)
+    schedule(timeout, ms, &PulseOutput::onWaitTimeout);
+    while (!done() && !m_waitTimedOut)
         pa_threaded_mainloop_wait(m_loop);
     m_api->time_free(timeout);
-    pa_operation_unref(flush);
+}
+
+void PulseOutput::waitFor(pa_operation* operation, int ms)
+{
+    if (!operation)
+        return;
+    waitUntil([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, ms);
+    pa_operation_unref(operation);
 }
 
 void PulseOutput::writeWhatFits()
@@ -583,6 +609,12 @@ void PulseOutput::onPolicyTimer(pa_mainloop_api* api, pa_time_event* event, cons
 }
 
 void PulseOutput::onOperationDone(pa_stream*, int, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    output->pa_threaded_mainloop_signal(output->m_loop, 0);
+}
+
+void PulseOutput::onQuitStreamState(pa_stream*, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
     output->pa_threaded_mainloop_signal(output->m_loop, 0);

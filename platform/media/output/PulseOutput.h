@@ -62,7 +62,9 @@ private:
     void disarm(pa_time_event*& timer);
     void writeWhatFits();
     void sendVolume();
-    void flushAndWait();
+    void closeForQuit();
+    void waitUntil(const std::function<bool()>& done, int ms);
+    void waitFor(pa_operation* operation, int ms);
     bool streamReady() const;
     void schedule(pa_time_event*& event, int ms, pa_time_event_cb_t callback);
     void unrefOperation(pa_operation* operation) const;
@@ -75,6 +77,7 @@ private:
     static void onTimingTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onLatencyUpdate(pa_stream* stream, void* self);
     static void onOperationDone(pa_stream* stream, int success, void* self);
+    static void onQuitStreamState(pa_stream* stream, void* self);
     static void onWaitTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
 
