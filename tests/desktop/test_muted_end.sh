@@ -6,12 +6,12 @@
 #   before: 下一首 (a song must be open for 静音 to take), 静音, then the
 #           last song selected and 播放.
 # The player's sink input must then be corked (pactl, looked at every
-# 50 ms) within 1 s of the song's end and not before it, and be gone 3 s
-# after the cork (the idle close). Over the 5 s after that the player must
-# wait: its main thread wakes only for its two timers of a second, the
-# tick and the media controls' poll, its other threads not at all, and it
-# takes at most 100 ms of CPU. Then 静音 again and 播放 must sound the song
-# anew within 500 ms.
+# 70 ms or so) within 1 s of the song's end and not before it, and be gone
+# 3 s after the cork (the idle close). Over the 5 s after that the player
+# must wait: its main thread wakes only for its two timers of a second,
+# the tick and the media controls' poll, its other threads at most twice
+# in all, and it takes at most 100 ms of CPU. Then 静音 again and 播放 must
+# sound the song anew within 500 ms.
 #
 # The end of a song that is heard is its first sound after 播放 plus its
 # length; a song muted before 播放 is never heard, so its end lies between
@@ -67,11 +67,12 @@ for row in "${rows[@]}"; do
       played=$(click_control play)
       ;;
   esac
-  [ "$(pc metadata xesam:title)" = tone3.mp3 ] || fail "$label: 播放 did not play the last song: $(pc metadata xesam:title)"
-  # The sink input's state every 50 ms, stamped before and after each
-  # look: "BEFORE AFTER STATE", STATE yes, no or gone; up to 3 s past the
-  # latest end and the idle time, then the player's context switches over
-  # 5 s from half a second after the close.
+  title=$(pc metadata xesam:title)
+  [ "$title" = tone3.mp3 ] || fail "$label: 播放 did not play the last song: $title"
+  # The sink input's state, looked at 50 ms after each look ended, each
+  # stamped before and after: "BEFORE AFTER STATE", STATE yes, no or gone;
+  # until it is gone or 3 s past the latest end and the idle time. Then
+  # "switches ..." with the player's context switches over 5 s.
   python3 - "$player_pid" "$(awk -v p="$played" -v l="$length" 'BEGIN { print p + l + 0.3 + 1 + 3 + 3 }')" \
     >"$work/watch" <<'PY' || fail "$label: the watch failed"
 import glob, os, re, subprocess, sys, time
@@ -187,10 +188,11 @@ elif woke[0][0] > 11 or woke[0][1] > 2 or woke[0][3] > 100:
     faults.append(f"woke {rate} times a second after the stop, {woke[0][3]} ms of CPU in 5 s ({woke[0][4]})")
 if again == "-" or int(again) > 500:
     faults.append(f"播放 after the close sounded after {again} ms")
-stop = f"{after[0][1] - hi:+.2f} s from the end ({after[0][2]})" if after else "never"
+stop = f"{after[0][1] - lo:+.2f} s from the end ({after[0][2]})" if after else "never"
 shut = f"{closed[1] - corked[0]:.2f} s after the cork" if corked and closed else "-"
+ends = f"{lo - played:.2f}" + ("" if hi == lo else f" to {hi - played:.2f}")
 print("FAIL" if faults else "ok",
-      f"end {hi - played:.2f} s after 播放; stopped {stop}; closed {shut};"
+      f"end {ends} s after 播放; stopped {stop}; closed {shut};"
       f" {rate} wakes a second (main thread + others)"
       + (f", {woke[0][2]} preempted, {woke[0][3]} ms of CPU in 5 s" if woke else "")
       + f"; played again after {again} ms"
@@ -202,4 +204,5 @@ PY
   stop_started
 done
 [ "$bad" = 0 ] || fail "a muted song's end did not stop its stream: $(grep -c '^FAIL' "$results") rows of ${#rows[@]}"
-pass "${#rows[@]} muted ends with no play mode: each stream corked within 1 s of the end, closed 3 s later, the player quiet"
+pass "${#rows[@]} muted ends with no play mode: each stream corked within 1 s of the end, closed 3 s later," \
+  "the player quiet"
