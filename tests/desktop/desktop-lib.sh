@@ -307,7 +307,7 @@ wait_centred() {
 }
 
 # control_point CONTROL: "x y" in the player window of a point to click on
-# a control: play, pause, resume, next, previous (the middle of the button),
+# a control: play, pause, resume, next, previous, mute (the middle of the button),
 # or "slider X": the progress slider at X in its own coordinates, on the
 # strip of its groove that shows between the two sky strips. The controls
 # in the picture box (sunken, a 2 px frame) lie below the menu bar, whose
@@ -326,6 +326,7 @@ control_point() {
     resume) echo "$((box_x + 101 + 9)) $((box_y + 99 + 9))" ;;
     next) echo "$((box_x + 133 + 10)) $((box_y + 99 + 10))" ;;
     previous) echo "$((box_x + 6 + 9)) $((box_y + 98 + 10))" ;;
+    mute) echo "$((box_x + 166 + 9)) $((box_y + 99 + 9))" ;;
     # 滑块条1 stands at (-9, 21) in the box, 288 x 32; the upper sky strip
     # (标签3, in the box at y 1 to 31) covers its top and the lower one (标签4,
     # in the window at y 40 to 70, so 38 to 68 in the box) its bottom: rows
