@@ -14,9 +14,15 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
+    // One heap for every thread. The threads beside the GUI's (the bus's,
+    // the display's event reader, the decoder, the sound server's loop)
+    // allocate little and seldom, and an arena of its own for each would
+    // keep pages that the one heap shares.
+    mallopt(M_ARENA_MAX, 1);
     // Commands for the running player, the usage and the paths' checks
     // need no display.
     std::vector<SongTarget> songs;
