@@ -57,8 +57,7 @@ int runCommand(const CommandLine& line, int argc, char** argv)
     QString error;
     const CommandOutcome outcome = SendPlayerCommand(line.method, &error);
     switch (outcome) {
-    case CommandOutcome::Done:
-        return 0;
+    case CommandOutcome::Done: return 0;
     case CommandOutcome::NoPlayer:
         std::fprintf(stderr, "qingyou-player: no player is running to take %s\n", qUtf8Printable(line.option));
         break;
@@ -127,17 +126,13 @@ int RunCommandLine(int argc, char** argv, std::vector<SongTarget>& songs)
         arguments.append(QByteArray(argv[i]));
     const CommandLine line = ParseCommandLine(arguments);
     switch (line.action) {
-    case CommandLine::Action::Help:
-        std::fputs(Usage, stdout);
-        return 0;
+    case CommandLine::Action::Help: std::fputs(Usage, stdout); return 0;
     case CommandLine::Action::Usage:
         std::fprintf(stderr, "qingyou-player: %s\n", qUtf8Printable(line.problem));
         std::fputs(Usage, stderr);
         return 2;
-    case CommandLine::Action::Command:
-        EndShortRun(runCommand(line, argc, argv));
-    case CommandLine::Action::Start:
-        break;
+    case CommandLine::Action::Command: EndShortRun(runCommand(line, argc, argv));
+    case CommandLine::Action::Start: break;
     }
     songs = TakeSongArguments(line.paths, workingFolder());
     if (!line.paths.isEmpty() && songs.empty())
@@ -177,16 +172,13 @@ int HandToRunningPlayer(const std::vector<SongTarget>& songs)
     for (const SongTarget& song : songs)
         paths.append(song.path());
     QString error;
-    const CommandOutcome outcome = SendPlayerCommand(
-        QStringLiteral("Open"), &error, QDBusConnection::sessionBus(),
-        {QVariant::fromValue(paths), qEnvironmentVariable("XDG_ACTIVATION_TOKEN")});
+    const CommandOutcome outcome =
+        SendPlayerCommand(QStringLiteral("Open"), &error, QDBusConnection::sessionBus(),
+                          {QVariant::fromValue(paths), qEnvironmentVariable("XDG_ACTIVATION_TOKEN")});
     switch (outcome) {
-    case CommandOutcome::Done:
-        return 0;
-    case CommandOutcome::NoPlayer:
-        return -1;
-    case CommandOutcome::Failed:
-        break;
+    case CommandOutcome::Done: return 0;
+    case CommandOutcome::NoPlayer: return -1;
+    case CommandOutcome::Failed: break;
     }
     std::fprintf(stderr, "qingyou-player: the running player did not take %s: %s\n",
                  songs.empty() ? "the request to come to the front" : "the paths", qUtf8Printable(error));

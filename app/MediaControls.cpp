@@ -16,18 +16,19 @@
 #include <QMetaObject>
 
 MediaControls::MediaControls(PlayerApp& app)
-    : m_player(app.player()),
-      m_window(app.window()),
-      m_list(app.controls().列表框1),
-      m_songLabel(app.controls().透明标签_歌曲名称),
-      m_progress(app.controls().滑块条1),
-      m_volume(app.controls().横向滚动条1),
-      m_media(app.controls().媒体播放1)
+    : m_player(app.player())
+    , m_window(app.window())
+    , m_list(app.controls().列表框1)
+    , m_songLabel(app.controls().透明标签_歌曲名称)
+    , m_progress(app.controls().滑块条1)
+    , m_volume(app.controls().横向滚动条1)
+    , m_media(app.controls().媒体播放1)
 {
     m_tagsReader.setMaxThreadCount(1);
     if (!alive())
         return;
-    m_service = std::make_unique<MprisService>(*this, QStringLiteral("青柚MP3播放器"), QStringLiteral("cn.qingyou.Player"));
+    m_service =
+        std::make_unique<MprisService>(*this, QStringLiteral("青柚MP3播放器"), QStringLiteral("cn.qingyou.Player"));
     // Without a session bus the player runs as it always did.
     if (!m_service->start(QStringLiteral("qingyou_player")))
         m_service.reset();

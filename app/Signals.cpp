@@ -32,7 +32,7 @@ void ExitOnTerminationSignals(std::function<void()> exitProgram)
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier, &QSocketNotifier::activated, [exitProgram = std::move(exitProgram)] {
         char bytes[64];
-        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) { }
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {}
         exitProgram();
     });
 

@@ -76,7 +76,10 @@ int main(int argc, char** argv)
     }
     QObject::connect(player.window(), &QObject::destroyed, &app, &QCoreApplication::quit);
     player.start();
-    ExitOnTerminationSignals([&player] { if (player.window()) player.player().ExitPlayer(); });
+    ExitOnTerminationSignals([&player] {
+        if (player.window())
+            player.player().ExitPlayer();
+    });
     // The desktop's media keys and panels, where there is a session bus.
     MediaControls mediaControls(player);
     // qingyou-player --next and the other commands, and the paths of a

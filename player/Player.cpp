@@ -7,8 +7,7 @@
 #include "platform/toolkit/controls/MainWindow.h"
 #include "platform/toolkit/controls/MediaControl.h"
 
-Player::Player(const PlayerControls& controls, PlayerServices services)
-    : m_c(controls), m_services(std::move(services))
+Player::Player(const PlayerControls& controls, PlayerServices services) : m_c(controls), m_services(std::move(services))
 {
 }
 

@@ -84,7 +84,8 @@ void Player::OpenSongTargets(const std::vector<SongTarget>& targets)
     QSet<QByteArray> listed;
     for (int i = 0; i < m_c.列表框1->GetListItemCount(); ++i)
         listed.insert(m_c.列表框1->GetListItemData(i).value<SongItem>().folder);
-    const auto song = std::find_if(targets.begin(), targets.end(), [](const SongTarget& t) { return !t.name.isEmpty(); });
+    const auto song =
+        std::find_if(targets.begin(), targets.end(), [](const SongTarget& t) { return !t.name.isEmpty(); });
 
     for (auto target = targets.begin(); target != targets.end(); ++target) {
         // A song put in its folder after the folder was listed lists the

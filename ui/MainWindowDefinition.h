@@ -90,7 +90,7 @@ struct ControlDef {
     int fontHeight = 0; // pixels; 0: the default GUI font
     bool bold = false;
     Frame frame = Frame::None;
-    unsigned background = 0xFFFFFFFF; // 0xRRGGBB; all ones: the kind's own
+    unsigned background = 0xFFFFFFFF;    // 0xRRGGBB; all ones: the kind's own
     const char* picture = nullptr;       // label background, tiled
     const char* normalPicture = nullptr; // picture button
     const char* hoverPicture = nullptr;  // picture button, hover and pressed

@@ -46,7 +46,8 @@ namespace {
 class RecordingService : public MediaPlaybackService {
 public:
     RecordingService(std::unique_ptr<MediaPlaybackService> inner, std::vector<std::string>& opened)
-        : m_inner(std::move(inner)), m_opened(opened)
+        : m_inner(std::move(inner))
+        , m_opened(opened)
     {
     }
     bool Open(const std::string& path) override
@@ -70,7 +71,8 @@ private:
 
 int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 int threads()

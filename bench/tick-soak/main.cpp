@@ -49,8 +49,8 @@ void say(const char* format, auto... values)
 
 void report(const char* what, int tick, MediaPlaybackService& media)
 {
-    say("%s tick=%d position_s=%d rss_kib=%ld heap_kib=%ld\n", what, tick, media.GetPosition() / 1000,
-        residentKiB(), heapInUseKiB());
+    say("%s tick=%d position_s=%d rss_kib=%ld heap_kib=%ld\n", what, tick, media.GetPosition() / 1000, residentKiB(),
+        heapInUseKiB());
 }
 
 // Processes events until the engine has played to atMs, or for at most

@@ -14,8 +14,7 @@ bool endsWithIgnoringCase(const char* name, size_t length, const QByteArray& suf
 {
     if (length < size_t(suffix.size()))
         return false;
-    return QByteArrayView(name + length - suffix.size(), suffix.size()).compare(suffix, Qt::CaseInsensitive)
-        == 0;
+    return QByteArrayView(name + length - suffix.size(), suffix.size()).compare(suffix, Qt::CaseInsensitive) == 0;
 }
 
 // Regular files, and symbolic links that lead to one; never directories,

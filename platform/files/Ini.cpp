@@ -36,7 +36,8 @@ QByteArrayView trimmed(QByteArrayView v)
 // (The file's own byte-order mark is passed over before any line is read.)
 QString fromUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
 }
 
@@ -205,8 +206,8 @@ bool linkUnnamed(int fd, const QByteArray& folder, const QByteArray& base, QByte
     const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp = temporaryName(folder, base);
-        if (::linkat(fd, "", AT_FDCWD, temp.constData(), AT_EMPTY_PATH) == 0
-            || ::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) == 0)
+        if (::linkat(fd, "", AT_FDCWD, temp.constData(), AT_EMPTY_PATH) == 0 ||
+            ::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST)
             return false;
@@ -293,8 +294,8 @@ QString ReadIniItem(const QString& file, const QString& section, const QString& 
 
 bool WriteIniItem(const QString& file, const QString& section, const QString& key, const QString& value)
 {
-    if (!isWritableName(section) || section.contains(u']') || !isWritableName(key) || key.contains(u'=')
-        || key.startsWith(u'[') || !isOneLine(value))
+    if (!isWritableName(section) || section.contains(u']') || !isWritableName(key) || key.contains(u'=') ||
+        key.startsWith(u'[') || !isOneLine(value))
         return false;
 
     QByteArray path = QFile::encodeName(file);

@@ -28,5 +28,4 @@ QString ReadIniItem(const QString& file, const QString& section, const QString& 
 // is a directory, a full disk) or when the item would not read back: a line
 // break in any argument, '=' in the key, ']' in the section, an empty or
 // untrimmed name.
-bool WriteIniItem(const QString& file, const QString& section, const QString& key,
-                  const QString& value);
+bool WriteIniItem(const QString& file, const QString& section, const QString& key, const QString& value);

@@ -151,7 +151,8 @@ SongArgument ResolveSongArgument(const QByteArray& argument, const QByteArray& w
     SongTarget target{slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
     if (!S_ISREG(info.st_mode) || !target.name.toLower().endsWith(kSongSuffix))
         return refused(QStringLiteral("it is not an .mp3 file"));
-    if (const QString problem = folderProblem(target.folder, QStringLiteral("its folder"), verdicts); !problem.isEmpty())
+    if (const QString problem = folderProblem(target.folder, QStringLiteral("its folder"), verdicts);
+        !problem.isEmpty())
         return refused(problem);
     return {target, {}};
 }

@@ -49,10 +49,10 @@ private:
     // GUI thread only.
     OutputMaker m_makeOutput;
     std::unique_ptr<AudioOutput> m_output; // made at the first Open
-    bool m_paused = false;  // flipped by TogglePause, cleared by Play
-    int m_left = 100;       // volume last applied, kept across songs
+    bool m_paused = false;                 // flipped by TogglePause, cleared by Play
+    int m_left = 100;                      // volume last applied, kept across songs
     int m_right = 100;
-    std::string m_path;     // what the open song was opened with
+    std::string m_path; // what the open song was opened with
 
     // Written by the output under its feed lock; read by the GUI thread
     // under the same lock (AudioOutput::inspect).

@@ -36,7 +36,7 @@ public:
     size_t read(int16_t* out, size_t maxFrames);
 
 private:
-    Mp3Decoder(mpg123_handle_struct* handle, int fd) : m_handle(handle), m_fd(fd) { }
+    Mp3Decoder(mpg123_handle_struct* handle, int fd) : m_handle(handle), m_fd(fd) {}
 
     mpg123_handle_struct* m_handle;
     int m_fd;

@@ -32,7 +32,7 @@ OutputPolicy::Next OutputPolicy::lost(bool serverThere)
     m_out = true;
     if (m_kind == Kind::Device)
         return {.now = Act::Close, .later = Act::Reconnect, .afterMs = retryMs()};
-    Next next {.later = serverThere ? Act::Retry : Act::Reconnect, .afterMs = retryMs()};
+    Next next{.later = serverThere ? Act::Retry : Act::Reconnect, .afterMs = retryMs()};
     // The server is still there: only a refusal of the new stream is news.
     if (!serverThere && m_wanted)
         next.notice = tellOnce(Notice::ServerGone);
@@ -60,16 +60,13 @@ OutputPolicy::Next OutputPolicy::heardToEnd()
 OutputPolicy::Next OutputPolicy::timerCame(Act armed)
 {
     switch (armed) {
-    case Act::Close:
-        return {.now = m_wanted ? Act::Nothing : Act::Close};
+    case Act::Close: return {.now = m_wanted ? Act::Nothing : Act::Close};
     case Act::Reconnect:
         if (m_kind == Kind::Device && !m_wanted)
             return {};
         return {.now = m_out ? Act::Reconnect : Act::Nothing};
-    case Act::Retry:
-        return {.now = m_wanted ? Act::Retry : Act::Nothing};
-    default:
-        return {};
+    case Act::Retry: return {.now = m_wanted ? Act::Retry : Act::Nothing};
+    default: return {};
     }
 }
 

@@ -34,7 +34,10 @@ public:
     }
 
 private:
-    LengthScans() { std::thread([this] { run(); }).detach(); }
+    LengthScans()
+    {
+        std::thread([this] { run(); }).detach();
+    }
 
     void run()
     {
@@ -183,9 +186,8 @@ void SongStream::decodeLoop()
     std::vector<int16_t> chunk(kChunkFrames * 2);
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] {
-            return m_quit || m_seekTo >= 0 || (!m_atEof && m_ringFrames - m_filled >= kChunkFrames);
-        });
+        m_wake.wait(
+            lock, [this] { return m_quit || m_seekTo >= 0 || (!m_atEof && m_ringFrames - m_filled >= kChunkFrames); });
         if (m_quit)
             return;
         const int64_t seekTo = std::exchange(m_seekTo, -1);

@@ -44,15 +44,13 @@ bool decodeJpegInto(jpeg_decompress_struct* info, JpegErrorManager* errors, cons
     jpeg_CreateDecompress(info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
     jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
-    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK || info->image_width > MaxSide ||
-        info->image_height > MaxSide) {
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK || info->image_width > MaxSide || info->image_height > MaxSide) {
         jpeg_destroy_decompress(info);
         return false;
     }
     info->out_color_space = JCS_RGB;
     jpeg_start_decompress(info);
-    *image = QImage(static_cast<int>(info->output_width), static_cast<int>(info->output_height),
-                    QImage::Format_RGB888);
+    *image = QImage(static_cast<int>(info->output_width), static_cast<int>(info->output_height), QImage::Format_RGB888);
     if (image->isNull() || info->output_components != 3) {
         jpeg_destroy_decompress(info);
         return false;
@@ -66,9 +64,18 @@ bool decodeJpegInto(jpeg_decompress_struct* info, JpegErrorManager* errors, cons
     return true;
 }
 
-quint16 readU16(const uchar* p) { return qFromLittleEndian<quint16>(p); }
-quint32 readU32(const uchar* p) { return qFromLittleEndian<quint32>(p); }
-qint32 readI32(const uchar* p) { return qFromLittleEndian<qint32>(p); }
+quint16 readU16(const uchar* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 readU32(const uchar* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+qint32 readI32(const uchar* p)
+{
+    return qFromLittleEndian<qint32>(p);
+}
 
 bool isIco(const QByteArray& data)
 {

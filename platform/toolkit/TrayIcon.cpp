@@ -31,7 +31,8 @@ constexpr int LongestPauseMs = 16000;
 } // namespace
 
 TrayIcon::TrayIcon(QObject* parent)
-    : QObject(parent), m_overBus(QGuiApplication::platformName() != QLatin1String("xcb"))
+    : QObject(parent)
+    , m_overBus(QGuiApplication::platformName() != QLatin1String("xcb"))
 {
 }
 
@@ -141,9 +142,8 @@ void TrayIcon::askForHost()
 {
     m_askAgain->stop();
     const int question = ++m_question;
-    QDBusMessage get = QDBusMessage::createMethodCall(WatcherService, WatcherPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        WatcherService, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     // Asking must not start a watcher that the bus could start on demand.
     get.setAutoStartService(false);
@@ -213,19 +213,14 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
 void TrayIcon::onActivated(int reason)
 {
     switch (reason) {
-    case QSystemTrayIcon::Trigger:
-        emit trayIconEvent(1);
-        break;
+    case QSystemTrayIcon::Trigger: emit trayIconEvent(1); break;
     case QSystemTrayIcon::DoubleClick:
         // Qt turns the second click of a double click into this notice
         // alone, without its own Trigger: report that click too.
         emit trayIconEvent(2);
         emit trayIconEvent(1);
         break;
-    case QSystemTrayIcon::Context:
-        emit trayIconEvent(3);
-        break;
-    default:
-        break;
+    case QSystemTrayIcon::Context: emit trayIconEvent(3); break;
+    default: break;
     }
 }

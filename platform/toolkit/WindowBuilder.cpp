@@ -68,8 +68,8 @@ public:
 
         InstallControlAccessibility();
         m_built.window = new MainWindow;
-        if (buildWindow(settings) && buildMenu(menu) && buildControls(controls, settings)
-            && bindEvents(bindings, settings))
+        if (buildWindow(settings) && buildMenu(menu) && buildControls(controls, settings) &&
+            bindEvents(bindings, settings))
             return m_built;
         delete m_built.window;
         BuiltWindow failed;
@@ -141,9 +141,8 @@ private:
             m_built.menuCommands.insert(caption, action);
             if (entry.handler != ui::Handler::None) {
                 const ui::Handler handler = entry.handler;
-                QObject::connect(action, &QAction::triggered, m_built.window, [sink = m_sink, handler] {
-                    sink(handler, {});
-                });
+                QObject::connect(action, &QAction::triggered, m_built.window,
+                                 [sink = m_sink, handler] { sink(handler, {}); });
             }
         }
         return true;
@@ -235,8 +234,7 @@ private:
     QWidget* createWidget(const ControlDef& def, QWidget* parent)
     {
         switch (def.kind) {
-        case ControlKind::PictureBox:
-            return new PictureBox(parent);
+        case ControlKind::PictureBox: return new PictureBox(parent);
         case ControlKind::Label: {
             auto* label = new Label(parent);
             label->setCaption(QString::fromUtf8(def.caption));
@@ -295,8 +293,7 @@ private:
             return slider;
         }
         case ControlKind::Timer:
-        case ControlKind::MediaPlayer:
-            break;
+        case ControlKind::MediaPlayer: break;
         }
         fail(QStringLiteral("control %1 has no visible form").arg(QString::fromUtf8(def.name)));
         return nullptr;
@@ -324,15 +321,17 @@ private:
                     bound = QObject::connect(button, &PictureButton::clicked, button, [=] { sink(handler, {}); });
             } else if (auto* label = qobject_cast<Label*>(target)) {
                 if (binding.event == Event::Feedback)
-                    bound = QObject::connect(label, &Label::feedback, label,
-                                             [=](int a, int b) { sink(handler, {a, b}); });
+                    bound = QObject::connect(label, &Label::feedback, label, [=](int a, int b) {
+                        sink(handler, {a, b});
+                    });
             } else if (auto* timer = qobject_cast<Timer*>(target)) {
                 if (binding.event == Event::Tick)
                     bound = QObject::connect(timer, &Timer::tick, timer, [=] { sink(handler, {}); });
             } else if (auto* slider = qobject_cast<Slider*>(target)) {
                 if (binding.event == Event::LeftButtonDown)
-                    bound = QObject::connect(slider, &Slider::leftButtonDown, slider,
-                                             [=](int x, int y, int keys) { sink(handler, {x, y, keys}); });
+                    bound = QObject::connect(slider, &Slider::leftButtonDown, slider, [=](int x, int y, int keys) {
+                        sink(handler, {x, y, keys});
+                    });
                 else if (binding.event == Event::PositionChanged)
                     bound = QObject::connect(slider, &Slider::positionChanged, slider, [=] { sink(handler, {}); });
             } else if (auto* bar = qobject_cast<ScrollBar*>(target)) {

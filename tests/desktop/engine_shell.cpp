@@ -114,7 +114,7 @@ private:
 
 double now()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
@@ -159,7 +159,7 @@ int main(int argc, char** argv)
         if (newline == std::string::npos && !open)
             break;
         const int wait = std::max(0, static_cast<int>((nextTick - now()) * 1000));
-        pollfd in {STDIN_FILENO, POLLIN, 0};
+        pollfd in{STDIN_FILENO, POLLIN, 0};
         if (newline == std::string::npos && poll(&in, 1, wait) > 0) {
             char chunk[4096];
             const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);

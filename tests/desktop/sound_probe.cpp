@@ -70,8 +70,8 @@
 namespace {
 
 constexpr unsigned kRate = 48000;
-constexpr unsigned kFragment = kRate / 200;  // 5 ms
-constexpr unsigned kWindow = kRate / 40;     // 25 ms
+constexpr unsigned kFragment = kRate / 200; // 5 ms
+constexpr unsigned kWindow = kRate / 40;    // 25 ms
 constexpr double kWindowSeconds = double(kWindow) / kRate;
 // A tone sounds in a window when its amplitude there is at least this part
 // of the recording's steady level (-20 dB).
@@ -103,7 +103,7 @@ struct ChunkHeader {
     double arrived;
     uint32_t segment;
     uint32_t frames;
-    uint64_t endIndex;  // samples of the segment up to the end of this chunk
+    uint64_t endIndex; // samples of the segment up to the end of this chunk
 };
 
 // One connection's recording: a record stream that never follows the
@@ -112,7 +112,8 @@ struct ChunkHeader {
 class LiveRecording {
 public:
     LiveRecording(const char* source, unsigned fragment)
-        : m_source(source && std::strcmp(source, "@DEFAULT_MONITOR@") != 0 ? source : nullptr), m_fragment(fragment)
+        : m_source(source && std::strcmp(source, "@DEFAULT_MONITOR@") != 0 ? source : nullptr)
+        , m_fragment(fragment)
     {
         m_loop = pa_mainloop_new();
         m_context = pa_context_new(pa_mainloop_get_api(m_loop), "sound_probe");
@@ -147,7 +148,8 @@ public:
         if (m_stream) {
             const pa_stream_state_t s = pa_stream_get_state(m_stream);
             if (s == PA_STREAM_FAILED || s == PA_STREAM_TERMINATED) {
-                std::fprintf(stderr, "the record stream of %s failed: %s\n", m_source ? m_source : m_named.c_str(), pa_strerror(pa_context_errno(m_context)));
+                std::fprintf(stderr, "the record stream of %s failed: %s\n", m_source ? m_source : m_named.c_str(),
+                             pa_strerror(pa_context_errno(m_context)));
                 return false;
             }
             const void* data = nullptr;
@@ -331,8 +333,8 @@ int Beep(double hz)
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     int error = 0;
-    pa_simple* out = pa_simple_new(nullptr, "sound_probe", PA_STREAM_PLAYBACK, nullptr, "beep", &spec, nullptr,
-                                   &attr, &error);
+    pa_simple* out =
+        pa_simple_new(nullptr, "sound_probe", PA_STREAM_PLAYBACK, nullptr, "beep", &spec, nullptr, &attr, &error);
     if (!out) {
         std::fprintf(stderr, "no sound server: %s\n", pa_strerror(error));
         return 1;
@@ -377,8 +379,8 @@ std::optional<Tones> ParseTones(const char* text)
 struct Window {
     double start = 0;
     double rms = 0;
-    std::vector<double> amplitude;  // one a tone
-    std::vector<int> present;       // tone indices, loudest first
+    std::vector<double> amplitude; // one a tone
+    std::vector<int> present;      // tone indices, loudest first
 };
 
 // Amplitude of a sine of frequency hz in the samples (Goertzel).
@@ -398,7 +400,7 @@ double Amplitude(const float* x, unsigned n, double hz)
 
 struct Recording {
     std::vector<Window> windows;
-    double level = 0;  // steady amplitude of a tone
+    double level = 0; // steady amplitude of a tone
 };
 
 std::optional<Recording> Load(const char* file, const Tones& tones)
@@ -411,7 +413,7 @@ std::optional<Recording> Load(const char* file, const Tones& tones)
     struct Chunk {
         ChunkHeader h;
         std::vector<float> s;
-        double base = 0;  // monotonic time of the segment's sample 0
+        double base = 0; // monotonic time of the segment's sample 0
     };
     std::vector<Chunk> chunks;
     for (;;) {
@@ -488,8 +490,7 @@ std::optional<Recording> Load(const char* file, const Tones& tones)
         for (int t = 0; t < tones.count; ++t)
             if (w.amplitude[t] >= threshold)
                 w.present.push_back(t);
-        std::sort(w.present.begin(), w.present.end(),
-                  [&](int a, int b) { return w.amplitude[a] > w.amplitude[b]; });
+        std::sort(w.present.begin(), w.present.end(), [&](int a, int b) { return w.amplitude[a] > w.amplitude[b]; });
     }
     return r;
 }
@@ -629,9 +630,8 @@ int Analyse(const char* file, const Tones& tones, int perSong, const char* press
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: sound_probe now | click | press COMMAND... | send SOCKET TEXT | record FILE [SOURCE]\n"
-                 "       | windows FILE TONES | analyse FILE TONES PER-SONG PRESSES | beep [HZ]\n");
+    std::fprintf(stderr, "usage: sound_probe now | click | press COMMAND... | send SOCKET TEXT | record FILE [SOURCE]\n"
+                         "       | windows FILE TONES | analyse FILE TONES PER-SONG PRESSES | beep [HZ]\n");
     return 2;
 }
 

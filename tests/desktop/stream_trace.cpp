@@ -67,8 +67,8 @@ struct State {
     unsigned rate = 0;
     int song = -1;
     double phase = 0;
-    long long frames = 0;   // frames of the song still to write
-    long long runFrom = 0;  // the song's frame the current run began at
+    long long frames = 0;  // frames of the song still to write
+    long long runFrom = 0; // the song's frame the current run began at
     long long runWritten = 0;
     bool lost = false;
     bool reconnecting = false; // a failed attempt to reach the server is no new loss
@@ -151,7 +151,10 @@ void lose(State& s)
         say("lost");
 }
 
-void onWrite(pa_stream*, size_t, void* self) { write(*static_cast<State*>(self)); }
+void onWrite(pa_stream*, size_t, void* self)
+{
+    write(*static_cast<State*>(self));
+}
 
 void onStreamState(pa_stream* stream, void* self)
 {
@@ -189,7 +192,7 @@ void onContextState(pa_context* context, void* self)
 
 void makeStream(State& s)
 {
-    const pa_sample_spec spec {PA_SAMPLE_S16NE, s.rate, 2};
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, s.rate, 2};
     s.stream = pa_stream_new(s.context, "stream_trace", &spec, nullptr);
     pa_stream_set_state_callback(s.stream, onStreamState, &s);
     pa_stream_set_write_callback(s.stream, onWrite, &s);
@@ -202,8 +205,8 @@ void makeStream(State& s)
     buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(PulseStreamParameters::kPrebufUs, &spec));
     buffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(PulseStreamParameters::kRequestUs, &spec));
     buffer.fragsize = static_cast<uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
-                                                      | PA_STREAM_NOT_MONOTONIC);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                      PA_STREAM_NOT_MONOTONIC);
     pa_stream_connect_playback(s.stream, nullptr, &buffer, flags, nullptr, nullptr);
 }
 
@@ -220,7 +223,7 @@ void onTick(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, v
 void sleepLocked(State& s, double seconds)
 {
     pa_threaded_mainloop_unlock(s.loop);
-    timespec ts {static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+    timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
     nanosleep(&ts, nullptr);
     pa_threaded_mainloop_lock(s.loop);
 }
@@ -296,9 +299,9 @@ bool waitPlayed(State& s)
             return false;
         const pa_timing_info* t = s.stream ? pa_stream_get_timing_info(s.stream) : nullptr;
         // PipeWire's sink leaves a few ms queued once it ran dry.
-        if (s.frames == 0 && t && !t->write_index_corrupt && !t->read_index_corrupt
-            && pa_stream_get_state(s.stream) == PA_STREAM_READY
-            && (t->write_index == t->read_index || (!t->playing && t->write_index - t->read_index < 4 * 2048))) {
+        if (s.frames == 0 && t && !t->write_index_corrupt && !t->read_index_corrupt &&
+            pa_stream_get_state(s.stream) == PA_STREAM_READY &&
+            (t->write_index == t->read_index || (!t->playing && t->write_index - t->read_index < 4 * 2048))) {
             sleepLocked(s, (t->sink_usec + t->transport_usec) / 1e6);
             return !s.lost || recover(s);
         }
@@ -346,7 +349,7 @@ int main(int argc, char** argv)
             pauseFor = std::atof(argv[++i]);
             continue;
         }
-        Song song {};
+        Song song{};
         if (std::sscanf(argv[i], "%lf@%u", &song.seconds, &song.rate) != 2) {
             std::fprintf(stderr, "usage: stream_trace [--pause-at S --pause-for S] [--switch-at S] [--at S COMMAND]... "
                                  "SECONDS@RATE...\n");

@@ -27,7 +27,9 @@ public:
     };
 
     ScriptedOutput(AudioFeed& feed, HeardAccount& account, const ServerProfile& profile)
-        : m_feed(feed), m_account(account), m_profile(profile)
+        : m_feed(feed)
+        , m_account(account)
+        , m_profile(profile)
     {
     }
 
@@ -175,8 +177,7 @@ private:
             if (!m_server && m_connected)
                 start(m_wanted);
             break;
-        default:
-            break;
+        default: break;
         }
         const int64_t at = m_now + int64_t(next.afterMs) * 1000;
         if (next.later == OutputPolicy::Act::Close)
@@ -255,7 +256,7 @@ private:
     AudioFeed& m_feed;
     HeardAccount& m_account;
     ServerProfile m_profile;
-    OutputPolicy m_policy {OutputPolicy::Kind::ServerStream};
+    OutputPolicy m_policy{OutputPolicy::Kind::ServerStream};
     std::unique_ptr<ScriptedServer> m_server;
     int64_t m_now = 1000000;
     int64_t m_nextAnswer = 0;

@@ -28,9 +28,9 @@ struct ServerProfile {
 
 // PulseAudio 16.1 and PipeWire 0.3.65 (pipewire-pulse) null sinks with a
 // recorder on the monitor, and PulseAudio's with nobody recording.
-inline constexpr ServerProfile kPulseAudio {"pulseaudio", 500, 4500, 0, 0, 150};
-inline constexpr ServerProfile kPipeWire {"pipewire", 6000, 725, 0, 203, 70};
-inline constexpr ServerProfile kPulseAudioUnheard {"pulseaudio-unheard", 500, 0, 1000000, 0, 250};
+inline constexpr ServerProfile kPulseAudio{"pulseaudio", 500, 4500, 0, 0, 150};
+inline constexpr ServerProfile kPipeWire{"pipewire", 6000, 725, 0, 203, 70};
+inline constexpr ServerProfile kPulseAudioUnheard{"pulseaudio-unheard", 500, 0, 1000000, 0, 250};
 
 class ScriptedServer {
 public:
@@ -75,7 +75,8 @@ public:
         int64_t frames = m_base + framesIn(m_p.blockUs == 0 ? since : (since / m_p.blockUs + 1) * m_p.blockUs);
         if (m_unrecordedUs >= 0 && us >= m_unrecordedUs && m_p.blockUs == 0) {
             const int64_t from = std::max(m_unrecordedUs, m_startUs);
-            frames = m_base + framesIn(from - m_startUs) + framesIn(((us - from) / kUnrecordedBlockUs + 1) * kUnrecordedBlockUs);
+            frames = m_base + framesIn(from - m_startUs) +
+                     framesIn(((us - from) / kUnrecordedBlockUs + 1) * kUnrecordedBlockUs);
         }
         frames = std::min(frames, m_written);
         if (m_p.remnant > 0 && frames > m_written - m_p.remnant)

@@ -18,10 +18,13 @@
 // empty or zero.
 class FuzzInput {
 public:
-    FuzzInput(const uint8_t* data, size_t size) : m_data(reinterpret_cast<const char*>(data)), m_size(size) { }
+    FuzzInput(const uint8_t* data, size_t size) : m_data(reinterpret_cast<const char*>(data)), m_size(size) {}
 
     uint8_t byte() { return m_size > 0 ? (--m_size, uint8_t(*m_data++)) : 0; }
-    uint32_t number() { return uint32_t(byte()) | uint32_t(byte()) << 8 | uint32_t(byte()) << 16 | uint32_t(byte()) << 24; }
+    uint32_t number()
+    {
+        return uint32_t(byte()) | uint32_t(byte()) << 8 | uint32_t(byte()) << 16 | uint32_t(byte()) << 24;
+    }
     QByteArray take(size_t count)
     {
         count = std::min(count, m_size);
@@ -74,10 +77,10 @@ inline void writeWhole(const QString& path, const QByteArray& bytes)
 }
 
 // Ends the run with a message when a property does not hold.
-#define FUZZ_CHECK(condition)                                                                        \
-    do {                                                                                             \
-        if (!(condition)) {                                                                          \
+#define FUZZ_CHECK(condition)                                                                     \
+    do {                                                                                          \
+        if (!(condition)) {                                                                       \
             std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                            \
-        }                                                                                            \
+            std::abort();                                                                         \
+        }                                                                                         \
     } while (0)

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     IconFromIco(bytes);
     const QImage picture = LoadPicture(bytes);
-    FUZZ_CHECK(picture.isNull() || picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_RGB888);
+    FUZZ_CHECK(picture.isNull() || picture.format() == QImage::Format_RGB32 ||
+               picture.format() == QImage::Format_RGB888);
     return 0;
 }

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(!a.mid(prefix, a.size() - suffix - prefix).contains('\n'));
     }
     // Only the file itself stands in the folder: no temporary file is left.
-    const QStringList left = QDir(scratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList left =
+        QDir(scratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     FUZZ_CHECK(left.size() == (now.exists ? 1 : 0));
     return 0;
 }

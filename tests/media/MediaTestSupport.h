@@ -92,8 +92,7 @@ inline Pcm readDiskOutput(const std::string& path, long rate)
     Pcm pcm;
     pcm.rate = rate;
     pcm.samples.resize(bytes.size() / 2);
-    std::copy(bytes.begin(), bytes.begin() + pcm.samples.size() * 2,
-              reinterpret_cast<char*>(pcm.samples.data()));
+    std::copy(bytes.begin(), bytes.begin() + pcm.samples.size() * 2, reinterpret_cast<char*>(pcm.samples.data()));
     return pcm;
 }
 
@@ -117,8 +116,8 @@ inline size_t soundStart(const Pcm& out, int channel, const Pcm& ref, size_t ref
 // The frame of ref where out (from outStart on, count frames) matches
 // exactly, searched within window frames either side of expected; -1 if
 // nowhere.
-inline int64_t matchOffset(const Pcm& out, size_t outStart, size_t count, const Pcm& ref,
-                           int64_t expected, int64_t window)
+inline int64_t matchOffset(const Pcm& out, size_t outStart, size_t count, const Pcm& ref, int64_t expected,
+                           int64_t window)
 {
     for (int64_t d = 0; d <= window; ++d) {
         for (int64_t offset : {expected - d, expected + d}) {

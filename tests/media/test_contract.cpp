@@ -30,16 +30,14 @@ void PrintTo(const Subject& subject, std::ostream* out)
     *out << subject.name;
 }
 
-const std::string kSong = fixture("song1.mp3");   // 2000 ms
-const std::string kOther = fixture("song2.mp3");  // 2500 ms
+const std::string kSong = fixture("song1.mp3");  // 2000 ms
+const std::string kOther = fixture("song2.mp3"); // 2500 ms
 const std::string kBroken = fixture("text.mp3");
 
 Subject engine()
 {
     return {"Engine", [] { return createMediaPlaybackService(); },
-            [](MediaPlaybackService& s) {
-                waitUntil([&] { return s.GetPosition() == s.GetLength(); });
-            }};
+            [](MediaPlaybackService& s) { waitUntil([&] { return s.GetPosition() == s.GetLength(); }); }};
 }
 
 Subject fake()
@@ -51,9 +49,7 @@ Subject fake()
                 f->unopenablePaths = {kBroken};
                 return std::unique_ptr<MediaPlaybackService>(std::move(f));
             },
-            [](MediaPlaybackService& s) {
-                static_cast<FakeMediaPlaybackService&>(s).advance(s.GetLength());
-            }};
+            [](MediaPlaybackService& s) { static_cast<FakeMediaPlaybackService&>(s).advance(s.GetLength()); }};
 }
 
 class Contract : public ::testing::TestWithParam<Subject> {
@@ -185,8 +181,8 @@ TEST_P(Contract, SetVolumeAppliesOnlyChannelsInRange)
         int heardLeft, heardRight;
     };
     const Row rows[] = {
-        {40, 60, true, 40, 60},   {101, 101, false, 40, 60}, {30, 101, false, 30, 60},
-        {-1, 20, false, 30, 20},  {0, 100, true, 0, 100},    {100, -5, false, 100, 100},
+        {40, 60, true, 40, 60},  {101, 101, false, 40, 60}, {30, 101, false, 30, 60},
+        {-1, 20, false, 30, 20}, {0, 100, true, 0, 100},    {100, -5, false, 100, 100},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(s.SetVolume(row.left, row.right), row.result) << row.left << "," << row.right;

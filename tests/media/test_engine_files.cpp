@@ -60,9 +60,9 @@ TEST_F(EngineFiles, LengthsAreExact)
         const char* name;
         int madeMs; // length of the sound encoded; -1 where the file cannot know it
     };
-    for (const Row row : {Row {"cbr.mp3", 4000}, Row {"vbr.mp3", 4000}, Row {"vbr-noheader.mp3", -1},
-                          Row {"mono.mp3", 2000}, Row {"song1.mp3", 2000}, Row {"song2.mp3", 2500},
-                          Row {"song3.mp3", 3000}, Row {"big-id3.mp3", 2000}}) {
+    for (const Row row :
+         {Row{"cbr.mp3", 4000}, Row{"vbr.mp3", 4000}, Row{"vbr-noheader.mp3", -1}, Row{"mono.mp3", 2000},
+          Row{"song1.mp3", 2000}, Row{"song2.mp3", 2500}, Row{"song3.mp3", 3000}, Row{"big-id3.mp3", 2000}}) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(m_engine->Open(fixture(row.name)));
         const int reference = lengthMs(decodeReference(fixture(row.name)));
@@ -154,7 +154,7 @@ TEST_F(EngineFiles, DamagedFilesPlayWhatDecodesToTheEnd)
         const char* name;
         int minMs, maxMs;
     };
-    for (const Row row : {Row {"truncated.mp3", 1980, 2040}, Row {"corrupt-middle.mp3", 3300, 3800}}) {
+    for (const Row row : {Row{"truncated.mp3", 1980, 2040}, Row{"corrupt-middle.mp3", 3300, 3800}}) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(m_engine->Open(fixture(row.name)));
         ASSERT_TRUE(m_engine->Play(0));
@@ -232,7 +232,7 @@ TEST_F(EngineFiles, WithoutAnOutputTheSongOpensAndWaitsForOne)
         const char* driver;
         bool outputComesBack;
     };
-    for (const Row row : {Row {"no-such-driver", false}, Row {"disk", true}}) {
+    for (const Row row : {Row{"no-such-driver", false}, Row{"disk", true}}) {
         SCOPED_TRACE(row.driver);
         TempDir dir;
         const std::string folder = dir.file("later");

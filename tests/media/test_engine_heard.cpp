@@ -150,8 +150,8 @@ TEST(EngineHeard, ASongAtAnotherRateIsHeardFromItsStart)
     for (const ServerProfile* server : kServers) {
         for (const auto& [first, second] : pairs) {
             for (const int switchMs : {300, 1200}) {
-                SCOPED_TRACE(testing::Message() << server->name << ": " << first << " then " << second << " after "
-                                                << switchMs << " ms");
+                SCOPED_TRACE(testing::Message()
+                             << server->name << ": " << first << " then " << second << " after " << switchMs << " ms");
                 Scripted s(*server);
                 ASSERT_TRUE(s.engine.Open(fixture(first)));
                 ASSERT_TRUE(s.engine.Play(-1));

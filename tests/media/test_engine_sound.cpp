@@ -68,7 +68,7 @@ TEST_F(EngineSound, VolumeScalesEachChannelOnItsOwn)
     struct Row {
         int left, right;
     };
-    for (const Row row : {Row {50, 0}, Row {0, 75}, Row {30, 100}, Row {10, 60}}) {
+    for (const Row row : {Row{50, 0}, Row{0, 75}, Row{30, 100}, Row{10, 60}}) {
         SCOPED_TRACE(testing::Message() << row.left << "," << row.right);
         const std::string output = m_dir.file("volume.raw");
         setDiskOutput(output);
@@ -83,8 +83,7 @@ TEST_F(EngineSound, VolumeScalesEachChannelOnItsOwn)
         ASSERT_GE(out.frames(), start + ref.frames());
         for (size_t i = 0; i < ref.frames(); ++i) {
             for (int c = 0; c < 2; ++c)
-                ASSERT_NEAR(out.at(start + i, c), ref.at(i, c) * gains[c], 1.0)
-                    << "frame " << i << " channel " << c;
+                ASSERT_NEAR(out.at(start + i, c), ref.at(i, c) * gains[c], 1.0) << "frame " << i << " channel " << c;
         }
     }
 }
@@ -156,7 +155,8 @@ TEST_F(EngineSound, PlayFromAPositionIsHeardFromThere)
             const Pcm out = playToEnd(ref.rate, output);
             const int64_t expected = int64_t(ms) * ref.rate / 1000;
             const size_t count = std::min<size_t>(2048, ref.frames() - expected);
-            const int64_t offset = matchOffset(out, soundStart(out, 0, ref, expected), count, ref, expected, ref.rate * 30 / 1000);
+            const int64_t offset =
+                matchOffset(out, soundStart(out, 0, ref, expected), count, ref, expected, ref.rate * 30 / 1000);
             EXPECT_GE(offset, 0) << "not within 30 ms";
             EXPECT_EQ(offset, expected) << "libmpg123 seeks to the sample";
         }

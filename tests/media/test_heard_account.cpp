@@ -154,10 +154,10 @@ void checkTrace(const Trace& trace)
     // moment: the place the monitor heard is runFromUs + sounded - soundedBase.
     int64_t runFrom = 0;
     int64_t soundedBase = 0;
-    int64_t quietAt = -1;   // the monitor's recorder was stopped
-    int64_t stopAt = -1;    // the server was told to stop
-    bool monitored = true;  // the monitor hears the current run
-    bool lostRun = false;   // between a loss and the next run
+    int64_t quietAt = -1;  // the monitor's recorder was stopped
+    int64_t stopAt = -1;   // the server was told to stop
+    bool monitored = true; // the monitor hears the current run
+    bool lostRun = false;  // between a loss and the next run
     int64_t lostAt = -1;
     Event next;
     auto toUs = [&](int64_t frames) { return frames * 1000000 / rate; };
@@ -207,8 +207,8 @@ void checkTrace(const Trace& trace)
         // PipeWire's null sink goes on taking a stream once it was suspended
         // and says it plays, but nothing more of it reaches the monitor:
         // there the place cannot be checked.
-        if (e.kind == "command" && e.args.size() >= 2 && e.args[1] == "suspend-sink" && song >= 0 && monitored
-            && lastSoundUs(trace, song, INT64_MAX) <= e.at + kWindowUs) {
+        if (e.kind == "command" && e.args.size() >= 2 && e.args[1] == "suspend-sink" && song >= 0 && monitored &&
+            lastSoundUs(trace, song, INT64_MAX) <= e.at + kWindowUs) {
             std::printf("%s: nothing of song %d was heard after its sink was suspended\n", trace.name.c_str(), song);
             monitored = false;
         }
@@ -221,7 +221,8 @@ void checkTrace(const Trace& trace)
             const int64_t stop = stopAt >= 0 ? stopAt : e.at;
             // With nobody recording, from the end of the last sound heard.
             const int64_t lastHeard = quietAt >= 0 ? std::min(quietAt, lastSoundUs(trace, song, quietAt)) : stop;
-            const int64_t truthUs = toUs(runFrom) + soundedUs(trace, song, lastHeard) - soundedBase + (stop - lastHeard);
+            const int64_t truthUs =
+                toUs(runFrom) + soundedUs(trace, song, lastHeard) - soundedBase + (stop - lastHeard);
             std::printf("%s: lost at %.3f s of song %d, heard %.3f s by the monitor%s; the account names %.3f s\n",
                         trace.name.c_str(), (e.at - songStart) / 1e6, song, truthUs / 1e6,
                         quietAt >= 0 ? " (moved on from the last heard)" : "", placeUs / 1e6);
@@ -367,7 +368,7 @@ TEST(HeardAccount, EveryLengthIsCountedHeardAtItsEnd)
     for (const ServerProfile* server : kServers) {
         for (int64_t lengthMs = 1000; lengthMs < 3000; lengthMs += 10) {
             for (const int64_t phase : {0, 137000}) {
-                Playing run {server};
+                Playing run{server};
                 run.lengthMs = lengthMs;
                 run.answerPhaseUs = phase;
                 const Outcome out = play(run);
@@ -391,12 +392,12 @@ TEST(HeardAccount, EveryLengthIsCountedHeardAtItsEnd)
 // answers at two phases.
 TEST(HeardAccount, ASongOfAFewFramesEndsOnASinkThatTakesASecondAtATime)
 {
-    std::vector<int64_t> lengths {1};
+    std::vector<int64_t> lengths{1};
     for (int64_t ms = 1; ms <= 200; ++ms)
         lengths.push_back(ms * 44100 / 1000);
     for (const int64_t frames : lengths) {
         for (const int64_t phase : {0, 137000}) {
-            Playing run {&kPulseAudioUnheard};
+            Playing run{&kPulseAudioUnheard};
             run.lengthFrames = frames;
             run.answerPhaseUs = phase;
             const Outcome out = play(run);
@@ -416,7 +417,7 @@ TEST(HeardAccount, EveryRateKeepsThePlaceTrue)
 {
     for (const ServerProfile* server : kServers) {
         for (const long rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000}) {
-            Playing run {server};
+            Playing run{server};
             run.rate = rate;
             run.lengthMs = 2370;
             const Outcome out = play(run);
@@ -443,15 +444,15 @@ TEST(HeardAccount, AnOutageGivesBackWhatWasNotSounded)
                 for (const int64_t quietMs : {-1, 0, 200, 600}) {
                     if (quietMs >= 0 && (server->blockUs != 0 || quietMs >= failMs))
                         continue;
-                    Playing run {server};
+                    Playing run{server};
                     run.lengthMs = 4500;
                     run.failAtMs = failMs;
                     run.lostAfterMs = lostAfterMs;
                     run.unrecordedAtMs = quietMs < 0 ? -1 : failMs - quietMs;
                     const Outcome out = play(run);
-                    SCOPED_TRACE(testing::Message() << server->name << ", fails at " << failMs << " ms, lost "
-                                                    << lostAfterMs << " ms later, unrecorded " << quietMs
-                                                    << " ms before");
+                    SCOPED_TRACE(testing::Message()
+                                 << server->name << ", fails at " << failMs << " ms, lost " << lostAfterMs
+                                 << " ms later, unrecorded " << quietMs << " ms before");
                     const int64_t rate = run.rate;
                     ASSERT_GE(out.unheardAtLoss, out.unsoundedAtLoss - kAheadUs * rate / 1000000)
                         << "the place ran ahead of what was heard";
@@ -469,7 +470,7 @@ TEST(HeardAccount, APauseHoldsThePlace)
 {
     for (const ServerProfile* server : {&kPulseAudio, &kPipeWire}) {
         for (int64_t corkMs = 100; corkMs < 2000; corkMs += 100) {
-            Playing run {server};
+            Playing run{server};
             run.corkAtMs = corkMs;
             run.corkForMs = 700;
             const Outcome out = play(run);

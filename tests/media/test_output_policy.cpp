@@ -22,33 +22,34 @@ using Act = OutputPolicy::Act;
 using Kind = OutputPolicy::Kind;
 using Notice = OutputPolicy::Notice;
 
-enum class Event { Start, StartWithoutOutput, Stop, Ready, LostStream, LostServer, Refused, HeardToEnd, TimerClose, TimerReconnect, TimerRetry };
+enum class Event {
+    Start,
+    StartWithoutOutput,
+    Stop,
+    Ready,
+    LostStream,
+    LostServer,
+    Refused,
+    HeardToEnd,
+    TimerClose,
+    TimerReconnect,
+    TimerRetry
+};
 
 OutputPolicy::Next apply(OutputPolicy& policy, Event event)
 {
     switch (event) {
-    case Event::Start:
-        return policy.started(true);
-    case Event::StartWithoutOutput:
-        return policy.started(false);
-    case Event::Stop:
-        return policy.stopped();
-    case Event::Ready:
-        return policy.ready();
-    case Event::LostStream:
-        return policy.lost(true);
-    case Event::LostServer:
-        return policy.lost(false);
-    case Event::Refused:
-        return policy.refused();
-    case Event::HeardToEnd:
-        return policy.heardToEnd();
-    case Event::TimerClose:
-        return policy.timerCame(Act::Close);
-    case Event::TimerReconnect:
-        return policy.timerCame(Act::Reconnect);
-    case Event::TimerRetry:
-        return policy.timerCame(Act::Retry);
+    case Event::Start: return policy.started(true);
+    case Event::StartWithoutOutput: return policy.started(false);
+    case Event::Stop: return policy.stopped();
+    case Event::Ready: return policy.ready();
+    case Event::LostStream: return policy.lost(true);
+    case Event::LostServer: return policy.lost(false);
+    case Event::Refused: return policy.refused();
+    case Event::HeardToEnd: return policy.heardToEnd();
+    case Event::TimerClose: return policy.timerCame(Act::Close);
+    case Event::TimerReconnect: return policy.timerCame(Act::Reconnect);
+    case Event::TimerRetry: return policy.timerCame(Act::Retry);
     }
     return {};
 }
@@ -68,31 +69,199 @@ TEST(OutputPolicy, AnswersEachEventInEachState)
 {
     using enum Event;
     const PolicyRow rows[] = {
-        {"a stop corks and closes 3 s later", Kind::ServerStream, {Start, Ready}, Stop, Act::Stop, Act::Close, 3000, Notice::None},
+        {"a stop corks and closes 3 s later",
+         Kind::ServerStream,
+         {Start, Ready},
+         Stop,
+         Act::Stop,
+         Act::Close,
+         3000,
+         Notice::None},
         {"a device is closed at once", Kind::Device, {Start, Ready}, Stop, Act::Close, Act::Nothing, 0, Notice::None},
-        {"heard to its end while wanted stops", Kind::ServerStream, {Start, Ready}, HeardToEnd, Act::Stop, Act::Close, 3000, Notice::None},
-        {"heard to its end on a device closes it", Kind::Device, {Start, Ready}, HeardToEnd, Act::Close, Act::Nothing, 0, Notice::None},
-        {"heard to its end after a stop does nothing", Kind::ServerStream, {Start, Ready, Stop}, HeardToEnd, Act::Nothing, Act::Nothing, 0, Notice::None},
-        {"the close timer closes a stopped stream", Kind::ServerStream, {Start, Ready, Stop}, TimerClose, Act::Close, Act::Nothing, 0, Notice::None},
-        {"the close timer leaves a stream started again", Kind::ServerStream, {Start, Ready, Stop, Start}, TimerClose, Act::Nothing, Act::Nothing, 0, Notice::None},
-        {"a server lost while playing is reached again and told", Kind::ServerStream, {Start, Ready}, LostServer, Act::Nothing, Act::Reconnect, 100, Notice::ServerGone},
-        {"a server lost while stopped is reached again, not told", Kind::ServerStream, {Start, Ready, Stop}, LostServer, Act::Nothing, Act::Reconnect, 100, Notice::None},
-        {"an outage is told once", Kind::ServerStream, {Start, Ready, LostServer, TimerReconnect}, LostServer, Act::Nothing, Act::Reconnect, 100, Notice::None},
-        {"a start in an outage tells nothing more", Kind::ServerStream, {Start, Ready, LostServer}, StartWithoutOutput, Act::Nothing, Act::Nothing, 0, Notice::None},
-        {"a start with no server tells it", Kind::ServerStream, {}, StartWithoutOutput, Act::Nothing, Act::Nothing, 0, Notice::NoServer},
-        {"a second outage is told again", Kind::ServerStream, {Start, Ready, LostServer, Ready}, LostServer, Act::Nothing, Act::Reconnect, 100, Notice::ServerGone},
-        {"the reconnect timer in an outage reconnects", Kind::ServerStream, {Start, Ready, LostServer}, TimerReconnect, Act::Reconnect, Act::Nothing, 0, Notice::None},
-        {"the reconnect timer reconnects a stopped output too", Kind::ServerStream, {Start, Ready, Stop, LostServer}, TimerReconnect, Act::Reconnect, Act::Nothing, 0, Notice::None},
-        {"the reconnect timer after the outage does nothing", Kind::ServerStream, {Start, Ready, LostServer, Ready}, TimerReconnect, Act::Nothing, Act::Nothing, 0, Notice::None},
-        {"a stream that ended is made again, not told", Kind::ServerStream, {Start, Ready}, LostStream, Act::Nothing, Act::Retry, 100, Notice::None},
-        {"a refused stream is tried again and told", Kind::ServerStream, {Start}, Refused, Act::Nothing, Act::Retry, 100, Notice::StreamRefused},
-        {"a refusal is told once", Kind::ServerStream, {Start, Refused, TimerRetry}, Refused, Act::Nothing, Act::Retry, 100, Notice::None},
-        {"the retry timer makes a wanted stream", Kind::ServerStream, {Start, Refused}, TimerRetry, Act::Retry, Act::Nothing, 0, Notice::None},
-        {"the retry timer after a stop does nothing", Kind::ServerStream, {Start, Refused, Stop}, TimerRetry, Act::Nothing, Act::Nothing, 0, Notice::None},
-        {"a device that does not open is tried again and told", Kind::Device, {Start}, Refused, Act::Nothing, Act::Retry, 500, Notice::NoDevice},
-        {"a lost device is closed and opened again later", Kind::Device, {Start, Ready}, LostServer, Act::Close, Act::Reconnect, 500, Notice::None},
-        {"a lost device is opened again while wanted", Kind::Device, {Start, Ready, LostServer}, TimerReconnect, Act::Reconnect, Act::Nothing, 0, Notice::None},
-        {"a lost device is not opened again once stopped", Kind::Device, {Start, Ready, LostServer, Stop}, TimerReconnect, Act::Nothing, Act::Nothing, 0, Notice::None},
+        {"heard to its end while wanted stops",
+         Kind::ServerStream,
+         {Start, Ready},
+         HeardToEnd,
+         Act::Stop,
+         Act::Close,
+         3000,
+         Notice::None},
+        {"heard to its end on a device closes it",
+         Kind::Device,
+         {Start, Ready},
+         HeardToEnd,
+         Act::Close,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"heard to its end after a stop does nothing",
+         Kind::ServerStream,
+         {Start, Ready, Stop},
+         HeardToEnd,
+         Act::Nothing,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"the close timer closes a stopped stream",
+         Kind::ServerStream,
+         {Start, Ready, Stop},
+         TimerClose,
+         Act::Close,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"the close timer leaves a stream started again",
+         Kind::ServerStream,
+         {Start, Ready, Stop, Start},
+         TimerClose,
+         Act::Nothing,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"a server lost while playing is reached again and told",
+         Kind::ServerStream,
+         {Start, Ready},
+         LostServer,
+         Act::Nothing,
+         Act::Reconnect,
+         100,
+         Notice::ServerGone},
+        {"a server lost while stopped is reached again, not told",
+         Kind::ServerStream,
+         {Start, Ready, Stop},
+         LostServer,
+         Act::Nothing,
+         Act::Reconnect,
+         100,
+         Notice::None},
+        {"an outage is told once",
+         Kind::ServerStream,
+         {Start, Ready, LostServer, TimerReconnect},
+         LostServer,
+         Act::Nothing,
+         Act::Reconnect,
+         100,
+         Notice::None},
+        {"a start in an outage tells nothing more",
+         Kind::ServerStream,
+         {Start, Ready, LostServer},
+         StartWithoutOutput,
+         Act::Nothing,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"a start with no server tells it",
+         Kind::ServerStream,
+         {},
+         StartWithoutOutput,
+         Act::Nothing,
+         Act::Nothing,
+         0,
+         Notice::NoServer},
+        {"a second outage is told again",
+         Kind::ServerStream,
+         {Start, Ready, LostServer, Ready},
+         LostServer,
+         Act::Nothing,
+         Act::Reconnect,
+         100,
+         Notice::ServerGone},
+        {"the reconnect timer in an outage reconnects",
+         Kind::ServerStream,
+         {Start, Ready, LostServer},
+         TimerReconnect,
+         Act::Reconnect,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"the reconnect timer reconnects a stopped output too",
+         Kind::ServerStream,
+         {Start, Ready, Stop, LostServer},
+         TimerReconnect,
+         Act::Reconnect,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"the reconnect timer after the outage does nothing",
+         Kind::ServerStream,
+         {Start, Ready, LostServer, Ready},
+         TimerReconnect,
+         Act::Nothing,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"a stream that ended is made again, not told",
+         Kind::ServerStream,
+         {Start, Ready},
+         LostStream,
+         Act::Nothing,
+         Act::Retry,
+         100,
+         Notice::None},
+        {"a refused stream is tried again and told",
+         Kind::ServerStream,
+         {Start},
+         Refused,
+         Act::Nothing,
+         Act::Retry,
+         100,
+         Notice::StreamRefused},
+        {"a refusal is told once",
+         Kind::ServerStream,
+         {Start, Refused, TimerRetry},
+         Refused,
+         Act::Nothing,
+         Act::Retry,
+         100,
+         Notice::None},
+        {"the retry timer makes a wanted stream",
+         Kind::ServerStream,
+         {Start, Refused},
+         TimerRetry,
+         Act::Retry,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"the retry timer after a stop does nothing",
+         Kind::ServerStream,
+         {Start, Refused, Stop},
+         TimerRetry,
+         Act::Nothing,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"a device that does not open is tried again and told",
+         Kind::Device,
+         {Start},
+         Refused,
+         Act::Nothing,
+         Act::Retry,
+         500,
+         Notice::NoDevice},
+        {"a lost device is closed and opened again later",
+         Kind::Device,
+         {Start, Ready},
+         LostServer,
+         Act::Close,
+         Act::Reconnect,
+         500,
+         Notice::None},
+        {"a lost device is opened again while wanted",
+         Kind::Device,
+         {Start, Ready, LostServer},
+         TimerReconnect,
+         Act::Reconnect,
+         Act::Nothing,
+         0,
+         Notice::None},
+        {"a lost device is not opened again once stopped",
+         Kind::Device,
+         {Start, Ready, LostServer, Stop},
+         TimerReconnect,
+         Act::Nothing,
+         Act::Nothing,
+         0,
+         Notice::None},
     };
     for (const PolicyRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -114,10 +283,10 @@ TEST(OutputPolicy, AnswersEachEventInEachState)
 enum class Mode { None, SingleLoop, Sequential };
 
 struct Played {
-    int endTickMs = -1;          // the tick that found the end
-    int lastSoundMs = -1;        // the song's last frame sounded
-    int heardMs = 0;             // what the server sounded of the first play, all runs together
-    int answersAfterEnd = -1;    // timing answers in the 5 s after the output stopped
+    int endTickMs = -1;       // the tick that found the end
+    int lastSoundMs = -1;     // the song's last frame sounded
+    int heardMs = 0;          // what the server sounded of the first play, all runs together
+    int answersAfterEnd = -1; // timing answers in the 5 s after the output stopped
     std::vector<ScriptedOutput::Step> steps;
 };
 
@@ -192,8 +361,8 @@ Played play(const ServerProfile& server, const EngineRow& row)
         runSoundedMs = sounding;
         if (p.endTickMs < 0)
             p.heardMs = playedMs + runSoundedMs;
-        if (p.lastSoundMs < 0 && out->streamOpen() && out->written() > 0 && out->ranOut()
-            && out->sounding() >= out->written() - server.remnant)
+        if (p.lastSoundMs < 0 && out->streamOpen() && out->written() > 0 && out->ranOut() &&
+            out->sounding() >= out->written() - server.remnant)
             p.lastSoundMs = ms;
         if (ms == row.lossAtMs)
             out->takeServerAway();
@@ -254,7 +423,7 @@ TEST(OutputPolicy, EveryOutageMuteAndModeEndsAsThePolicySays)
             for (const auto& [pauseAt, pauseMs] : pauses) {
                 for (const bool muted : {false, true}) {
                     for (const Mode mode : {Mode::None, Mode::SingleLoop, Mode::Sequential}) {
-                        EngineRow row {lossAt, lossMs, pauseAt, pauseMs, muted, mode};
+                        EngineRow row{lossAt, lossMs, pauseAt, pauseMs, muted, mode};
                         if (lossAt >= 0 && pauseAt >= 0 && std::abs(lossAt - pauseAt) < 700)
                             continue; // an outage within a pause is a row of its own below
                         const Played p = play(*server, row);

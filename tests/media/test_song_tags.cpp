@@ -38,7 +38,8 @@ std::vector<unsigned char> bytesOf(const std::string& path)
 
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::string tagFixture(const std::string& name)
@@ -148,7 +149,8 @@ TEST(SongTags, APictureOverSixteenMegabytesIsIgnored)
 
     // The oversized front cover is passed over for the small picture.
     const std::string over = dir.file("over.mp3");
-    writeFile(over, taggedSong({{"TIT2", latin1Frame("Big Cover")}, {"APIC", pictureFrame(3, huge)},
+    writeFile(over, taggedSong({{"TIT2", latin1Frame("Big Cover")},
+                                {"APIC", pictureFrame(3, huge)},
                                 {"APIC", pictureFrame(0, small)}}));
     SongTags tags = ReadSongTags(over);
     EXPECT_EQ(tags.title, "Big Cover");
@@ -177,8 +179,7 @@ TEST(SongTags, BrokenTagsGiveWhatIsReadable)
     EXPECT_EQ(ReadSongTags(cut), expected);
 
     // A frame whose size runs past the tag gives what the tag holds of it.
-    std::vector<unsigned char> overrun =
-        taggedSong({{"TIT2", latin1Frame("Kept")}, {"TALB", latin1Frame("Lost")}});
+    std::vector<unsigned char> overrun = taggedSong({{"TIT2", latin1Frame("Kept")}, {"TALB", latin1Frame("Lost")}});
     overrun[10 + 10 + 5 + 4] = 0x7F; // the TALB frame's size, high byte of the low word
     const std::string overrunFile = dir.file("overrun.mp3");
     writeFile(overrunFile, overrun);
@@ -189,7 +190,8 @@ TEST(SongTags, BrokenTagsGiveWhatIsReadable)
     // A title frame whose size runs far past the tag, over a picture
     // larger than any title: the title it begins with is read.
     std::vector<unsigned char> farOverrun =
-        taggedSong({{"TIT2", latin1Frame(std::string("Kept\0", 5))}, {"APIC", pictureFrame(3, std::vector<unsigned char>(70000, 'x'))}});
+        taggedSong({{"TIT2", latin1Frame(std::string("Kept\0", 5))},
+                    {"APIC", pictureFrame(3, std::vector<unsigned char>(70000, 'x'))}});
     farOverrun[10 + 4] = 0x7F;
     writeFile(overrunFile, farOverrun);
     EXPECT_EQ(ReadSongTags(overrunFile).title, "Kept");
@@ -215,7 +217,10 @@ TEST(SongTags, BrokenTagsGiveWhatIsReadable)
     // Empty frames, a frame of only an encoding byte, a picture without
     // data, and a track number that is no number.
     const std::string empty = dir.file("empty-frames.mp3");
-    writeFile(empty, taggedSong({{"TIT2", {}}, {"TPE1", {1}}, {"TALB", {3, 0, 0}}, {"TRCK", latin1Frame("x3")},
+    writeFile(empty, taggedSong({{"TIT2", {}},
+                                 {"TPE1", {1}},
+                                 {"TALB", {3, 0, 0}},
+                                 {"TRCK", latin1Frame("x3")},
                                  {"APIC", pictureFrame(3, {})}}));
     EXPECT_EQ(ReadSongTags(empty), SongTags());
 
@@ -230,8 +235,8 @@ TEST(SongTags, WhatIsNoSongGivesNoTags)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = dir.file("folder.mp3");
     std::filesystem::create_directory(folder);
-    for (const std::string& path : {dir.file("missing.mp3"), fifo, folder, fixture("empty.mp3"), fixture("text.mp3"),
-                                    fixture("garbage.mp3")}) {
+    for (const std::string& path :
+         {dir.file("missing.mp3"), fifo, folder, fixture("empty.mp3"), fixture("text.mp3"), fixture("garbage.mp3")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(ReadSongTags(path), SongTags());
     }
@@ -331,9 +336,10 @@ TEST(SongTags, EveryShapeReadsAsMutagenReadsIt)
         for (const QJsonValue& artist : theirs.value("artists").toArray())
             theirArtists.push_back(artist.toString().toStdString());
         const std::string theirCover = theirs.value("cover").toString().toStdString();
-        const std::string ourCover = QByteArray(reinterpret_cast<const char*>(ours.cover.data()), qsizetype(ours.cover.size()))
-                                         .toHex()
-                                         .toStdString();
+        const std::string ourCover =
+            QByteArray(reinterpret_cast<const char*>(ours.cover.data()), qsizetype(ours.cover.size()))
+                .toHex()
+                .toStdString();
         // Where the player reads otherwise, mutagen must read otherwise
         // too, so that the row still says what it claims.
         const auto compare = [](const auto& our, const auto& their, const auto& deliberate, const char* field) {
@@ -352,7 +358,8 @@ TEST(SongTags, EveryShapeReadsAsMutagenReadsIt)
         std::optional<std::string> cover;
         if (shape.cover) {
             const std::vector<unsigned char> bytes = bytesOf(tagFixture(shape.cover));
-            cover = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex().toStdString();
+            cover =
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex().toStdString();
         }
         compare(ourCover, theirCover, cover, "cover");
         EXPECT_EQ(ours.cover.empty(), ours.coverType.empty());

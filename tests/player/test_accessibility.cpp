@@ -67,7 +67,7 @@ TEST_F(Accessible, EveryVisibleControlHasTheRoleAndNameOfItsKind)
 {
     using K = ui::ControlKind;
     const std::map<K, QAccessible::Role> roles = {
-        {K::Label, QAccessible::StaticText},   {K::TransparentLabel, QAccessible::StaticText},
+        {K::Label, QAccessible::StaticText},     {K::TransparentLabel, QAccessible::StaticText},
         {K::PictureButton, QAccessible::Button}, {K::ListBox, QAccessible::List},
         {K::HScrollBar, QAccessible::ScrollBar}, {K::Slider, QAccessible::Slider},
         {K::PictureBox, QAccessible::Pane}};
@@ -131,8 +131,8 @@ TEST_F(Accessible, VolumeBarValueIsAUserMoveRaisedOnlyOnARealChange)
 
     // value set, position read back, volume applied (nothing: no change)
     const std::tuple<QVariant, int, int> cases[] = {
-        {40, 40, 40},          {40.4, 40, -1},     {55.6, 56, 56}, {250, 100, 100},
-        {-3, 0, 0},            {QVariant(QStringLiteral("abc")), 0, -1},
+        {40, 40, 40},          {40.4, 40, -1},    {55.6, 56, 56},
+        {250, 100, 100},       {-3, 0, 0},        {QVariant(QStringLiteral("abc")), 0, -1},
         {std::nan(""), 0, -1}, {1e300, 100, 100},
     };
     for (const auto& [value, position, applied] : cases) {

@@ -123,7 +123,7 @@ bool fillDisk(const QString& path)
     if (fd < 0)
         return false;
     const QByteArray block(4096, 'x');
-    while (::write(fd, block.constData(), block.size()) > 0) { }
+    while (::write(fd, block.constData(), block.size()) > 0) {}
     const bool full = errno == ENOSPC;
     ::close(fd);
     return full;
@@ -177,7 +177,7 @@ void PrintTo(const FolderLoss& loss, std::ostream* out)
     *out << loss.name;
 }
 
-class FolderGone : public Faults, public ::testing::WithParamInterface<FolderLoss> { };
+class FolderGone : public Faults, public ::testing::WithParamInterface<FolderLoss> {};
 
 TEST_P(FolderGone, TheOpenSongEndsAndLaterItemsDoNotOpen)
 {
@@ -216,10 +216,10 @@ TEST_P(FolderGone, TheOpenSongEndsAndLaterItemsDoNotOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, FolderGone,
-                         ::testing::Values(FolderLoss {"RemovedWhilePlaying", false, true},
-                                           FolderLoss {"RenamedWhilePlaying", true, true},
-                                           FolderLoss {"RemovedWhileListed", false, false},
-                                           FolderLoss {"RenamedWhileListed", true, false}),
+                         ::testing::Values(FolderLoss{"RemovedWhilePlaying", false, true},
+                                           FolderLoss{"RenamedWhilePlaying", true, true},
+                                           FolderLoss{"RemovedWhileListed", false, false},
+                                           FolderLoss{"RenamedWhileListed", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The playing song's file replaced by another song, or cut to half.
@@ -233,7 +233,7 @@ void PrintTo(const FileChange& change, std::ostream* out)
     *out << change.name;
 }
 
-class PlayingFileChanged : public Faults, public ::testing::WithParamInterface<FileChange> { };
+class PlayingFileChanged : public Faults, public ::testing::WithParamInterface<FileChange> {};
 
 TEST_P(PlayingFileChanged, PlaysWhatDecodesEndsAndTheNextSongPlays)
 {
@@ -267,7 +267,7 @@ TEST_P(PlayingFileChanged, PlaysWhatDecodesEndsAndTheNextSongPlays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, PlayingFileChanged,
-                         ::testing::Values(FileChange {"Replaced", false}, FileChange {"Truncated", true}),
+                         ::testing::Values(FileChange{"Replaced", false}, FileChange{"Truncated", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

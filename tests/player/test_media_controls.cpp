@@ -44,7 +44,7 @@ protected:
 
     QTemporaryDir songs;
     PlayerFixture f;
-    MediaControls controls {f.app()};
+    MediaControls controls{f.app()};
 };
 
 TEST_F(MediaControlsState, TheFileIsTheOneOpenedNotTheFirstOfItsName)

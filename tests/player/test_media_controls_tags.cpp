@@ -85,8 +85,7 @@ protected:
 
     // The state once done says so, running the event loop meanwhile; every
     // state seen on the way goes to check.
-    State stateWhen(const std::function<bool(const State&)>& done,
-                    const std::function<void(const State&)>& check = {})
+    State stateWhen(const std::function<bool(const State&)>& done, const std::function<void(const State&)>& check = {})
     {
         QDeadlineTimer deadline(5000);
         State state = controls->state();

@@ -38,10 +38,7 @@ protected:
         ASSERT_EQ(f.items(), QStringList({"1.mp3", "2.mp3"}));
     }
 
-    void touch(const QByteArray& name) const
-    {
-        ::close(::open(at(name).constData(), O_WRONLY | O_CREAT, 0644));
-    }
+    void touch(const QByteArray& name) const { ::close(::open(at(name).constData(), O_WRONLY | O_CREAT, 0644)); }
     QByteArray at(const QByteArray& name) const { return QFile::encodeName(songs.path()) + '/' + name; }
     SongTarget folder(const QByteArray& name) const { return {at(name), {}}; }
     SongTarget song(const QByteArray& folder, const QByteArray& name) const { return {at(folder), name}; }
@@ -53,8 +50,7 @@ protected:
 
 TEST_F(OpenSongs, EachFolderIsListedOnceInTheOrderNamedAndTheFirstSongPlays)
 {
-    f.player().OpenSongTargets(
-        {folder("b"), song("c", "4.mp3"), song("a", "2.mp3"), song("c", "3.mp3"), folder("b")});
+    f.player().OpenSongTargets({folder("b"), song("c", "4.mp3"), song("a", "2.mp3"), song("c", "3.mp3"), folder("b")});
     EXPECT_EQ(f.items(), QStringList({"1.mp3", "2.mp3", "1.mp3", "3.mp3", "4.mp3"}))
         << "a was listed already; b and c once each, in the order named";
     EXPECT_EQ(f.list()->selection(), 4);
@@ -123,8 +119,8 @@ bool dragAndDrop(MainWindow* window, const QMimeData& data)
 TEST_F(OpenSongs, FilesDroppedFromAFileManagerAreTakenAsOnTheCommandLine)
 {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QFile::decodeName(at("c/3.mp3"))), QUrl::fromLocalFile(QFile::decodeName(at("b"))),
-                  QUrl(QStringLiteral("http://example.com/x.mp3")),
+    data.setUrls({QUrl::fromLocalFile(QFile::decodeName(at("c/3.mp3"))),
+                  QUrl::fromLocalFile(QFile::decodeName(at("b"))), QUrl(QStringLiteral("http://example.com/x.mp3")),
                   QUrl::fromLocalFile(QFile::decodeName(at("c/nothere.mp3")))});
     ASSERT_TRUE(data.hasFormat(QStringLiteral("text/uri-list")));
     EXPECT_TRUE(dragAndDrop(f.window(), data));

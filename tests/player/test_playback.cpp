@@ -253,9 +253,8 @@ TEST_P(VolumeRestore, PlayRestoresTheStoredVolume)
 
 INSTANTIATE_TEST_SUITE_P(Stored, VolumeRestore,
                          ::testing::Values(VolumeCase{nullptr, 30, 30}, VolumeCase{"0", 30, 30},
-                                           VolumeCase{"9", 30, 30}, VolumeCase{"10", 10, 10},
-                                           VolumeCase{"55", 55, 55}, VolumeCase{" 72abc", 72, 72},
-                                           VolumeCase{"250", 250, 250}),
+                                           VolumeCase{"9", 30, 30}, VolumeCase{"10", 10, 10}, VolumeCase{"55", 55, 55},
+                                           VolumeCase{" 72abc", 72, 72}, VolumeCase{"250", 250, 250}),
                          [](const auto& info) {
                              // The stored text's letters and digits, as gtest takes no other characters.
                              if (!info.param.stored)
@@ -357,7 +356,8 @@ TEST_F(Playing, EveryClickOnTheSliderSeeksOnce)
             f.media().plays.clear();
             QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
             ASSERT_EQ(f.media().plays.size(), 1u);
-            const int asked = std::max(slider->minimumPosition(), std::min(static_cast<int>(x * maximum / 265.0), maximum));
+            const int asked =
+                std::max(slider->minimumPosition(), std::min(static_cast<int>(x * maximum / 265.0), maximum));
             const int sought = f.media().plays[0] / 1000;
             EXPECT_NEAR(sought, asked, 1);
             EXPECT_EQ(sought, slider->position()) << "the seek goes where the slider shows";

@@ -150,11 +150,10 @@ TEST_P(ButtonShape, FollowsTheBitmapOfEachState)
     EXPECT_EQ(shapeMismatches(button, normal), 0) << "normal again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Skin, ButtonShape, ::testing::ValuesIn(Buttons),
-                         [](const auto& info) {
-                             const std::string file = info.param.normal;
-                             return file.substr(0, file.find('_'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Skin, ButtonShape, ::testing::ValuesIn(Buttons), [](const auto& info) {
+    const std::string file = info.param.normal;
+    return file.substr(0, file.find('_'));
+});
 
 // The next button is 21 x 21 with an 18 x 18 picture: its right and bottom
 // strips are outside the shape, and a point there belongs to what lies

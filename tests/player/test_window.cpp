@@ -198,10 +198,10 @@ TEST(MainWindowLayout, InitialValues)
     EXPECT_FALSE(find<Timer>(f, "时钟1")->isTicking());
     EXPECT_FALSE(f.media().isOpen());
 
-    const std::pair<const char*, const char*> named[] = {
-        {"图形按钮_播放", "播放"},     {"图形按钮_暂停", "暂停"}, {"图形按钮_继续", "继续"},
-        {"图形按钮_上一首", "上一首"}, {"图形按钮_下一首", "下一首"}, {"图形按钮_静音", "静音"},
-        {"图形按钮_退出", "退出播放"}};
+    const std::pair<const char*, const char*> named[] = {{"图形按钮_播放", "播放"},     {"图形按钮_暂停", "暂停"},
+                                                         {"图形按钮_继续", "继续"},     {"图形按钮_上一首", "上一首"},
+                                                         {"图形按钮_下一首", "下一首"}, {"图形按钮_静音", "静音"},
+                                                         {"图形按钮_退出", "退出播放"}};
     for (const auto& [name, accessible] : named) {
         auto* button = find<PictureButton>(f, name);
         EXPECT_EQ(button->accessibleName(), QString::fromUtf8(accessible)) << name;
@@ -238,10 +238,8 @@ TEST(MainWindowLayout, MenuBarHasFiveTitlesWithTheirCommands)
 {
     PlayerFixture f;
     const std::vector<std::pair<QString, QStringList>> expected = {
-        {"添加歌曲", {"打开歌曲文件夹"}},
-        {"作者", {"说明"}},
-        {"快捷键", {"快捷键说明"}},
-        {"播放模式", {"单曲循环模式", "列表循环模式", "顺序播放模式"}},
+        {"添加歌曲", {"打开歌曲文件夹"}}, {"作者", {"说明"}},
+        {"快捷键", {"快捷键说明"}},       {"播放模式", {"单曲循环模式", "列表循环模式", "顺序播放模式"}},
         {"退出", {"退出播放器"}},
     };
     const QList<QAction*> titles = f.window()->menuBar()->actions();

@@ -58,12 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, ParseTest,
     ::testing::Values(
         ParseCase{"nothing starts the player", {}, Action::Start, {}, {}, {}},
-        ParseCase{"paths in the order given", {"b.mp3", "/music", "file:///a.mp3"}, Action::Start, {},
-                  {"b.mp3", "/music", "file:///a.mp3"}, {}},
+        ParseCase{"paths in the order given",
+                  {"b.mp3", "/music", "file:///a.mp3"},
+                  Action::Start,
+                  {},
+                  {"b.mp3", "/music", "file:///a.mp3"},
+                  {}},
         ParseCase{"an empty argument is a path", {"", "a.mp3"}, Action::Start, {}, {"", "a.mp3"}, {}},
         ParseCase{"a lone dash is a path", {"-"}, Action::Start, {}, {"-"}, {}},
-        ParseCase{"after a double dash options are paths", {"--", "--next", "-x.mp3"}, Action::Start, {},
-                  {"--next", "-x.mp3"}, {}},
+        ParseCase{"after a double dash options are paths",
+                  {"--", "--next", "-x.mp3"},
+                  Action::Start,
+                  {},
+                  {"--next", "-x.mp3"},
+                  {}},
         ParseCase{"a command", {"--play-pause"}, Action::Command, "PlayPause", {}, {}},
         ParseCase{"help", {"--help"}, Action::Help, {}, {}, {}},
         ParseCase{"short help", {"-h"}, Action::Help, {}, {}, {}},
@@ -152,7 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"a relative folder above", "../songs", "@/bad", "@/songs", {}, {}},
         PathCase{"a folder named like a song", "@/songs/box.mp3", "/", "@/songs/box.mp3", {}, {}},
         PathCase{"the root folder", "/", "/", "/", {}, {}},
-        PathCase{"a file URI percent escaped", "file://@/%E7%A9%BA%20%E6%A0%BC/%E6%AD%8C%20%231.mp3", "/", "@/空 格", "歌 #1.mp3", {}},
+        PathCase{"a file URI percent escaped",
+                 "file://@/%E7%A9%BA%20%E6%A0%BC/%E6%AD%8C%20%231.mp3",
+                 "/",
+                 "@/空 格",
+                 "歌 #1.mp3",
+                 {}},
         PathCase{"a file URI of localhost", "file://localhost@/songs/a.mp3", "/", "@/songs", "a.mp3", {}},
         PathCase{"a file URI in capitals with one slash", "FILE:@/songs", "/", "@/songs", {}, {}},
         PathCase{"a file URI cut at its fragment", "file://@/songs/a.mp3#t=10", "/", "@/songs", "a.mp3", {}},
@@ -209,7 +222,8 @@ TEST_F(PathTest, ABatchKeepsWhatItFoundOfEachFolder)
     const QByteArray root = s_tree->root;
     const std::vector<SongTarget> taken = TakeSongArguments(
         {root + "/\xfe/x.mp3", root + "/\xfe", "a.mp3", root + "/songs", "B.MP3", "notes.txt"}, root + "/songs");
-    EXPECT_EQ(taken, (std::vector<SongTarget>{{root + "/songs", "a.mp3"}, {root + "/songs", {}}, {root + "/songs", "B.MP3"}}));
+    EXPECT_EQ(taken,
+              (std::vector<SongTarget>{{root + "/songs", "a.mp3"}, {root + "/songs", {}}, {root + "/songs", "B.MP3"}}));
 }
 
 TEST(SongPaths, AFolderThatCannotBeReadIsRefusedAndSoIsASongInIt)

@@ -27,7 +27,12 @@ QString sha256(const std::vector<unsigned char>& bytes)
 
 class EnvironmentGuard {
 public:
-    explicit EnvironmentGuard(const char* name) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {}
+    explicit EnvironmentGuard(const char* name)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+    }
     ~EnvironmentGuard()
     {
         if (m_had)

@@ -84,8 +84,9 @@ TEST_F(FileSearchTest, OrdersByNameWithoutRegardToCaseWhateverTheOrderOnDisk)
 {
     // As NTFS orders them: upper-cased, by UTF-16 code unit, so '_' comes
     // after the letters; names equal but for case in byte order.
-    const QList<QByteArray> expected{"10.mp3", "2.mp3", "A.mp3", "a.mp3", "b.mp3", "Zebra.mp3", "_z.mp3",
-                                     "\xc3\x84rger.mp3", "\xc3\xa4rger.mp3", "\xe6\xad\x8c.mp3"};
+    const QList<QByteArray> expected{
+        "10.mp3",           "2.mp3",           "A.mp3", "a.mp3", "b.mp3", "Zebra.mp3", "_z.mp3", "\xc3\x84rger.mp3",
+        "\xc3\xa4rger.mp3", "\xe6\xad\x8c.mp3"};
     for (qsizetype i = expected.size() - 1; i >= 0; --i)
         makeFile(expected[i]);
     EXPECT_EQ(searchBytes(m_folder), expected);
@@ -195,7 +196,6 @@ const NameCase kNameCases[] = {
     {"a cut-off sequence at the end", "a.mp3\xe6"_b, QStringLiteral("a.mp3\\xe6")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadableFileNameTest, ::testing::ValuesIn(kNameCases),
-                         caseName<NameCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ReadableFileNameTest, ::testing::ValuesIn(kNameCases), caseName<NameCase>);
 
 } // namespace

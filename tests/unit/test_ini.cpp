@@ -67,7 +67,8 @@ TEST_P(IniReadTest, GivesTheTrimmedValueOfTheFirstOccurrence)
     const ReadCase& c = GetParam();
     if (c.content)
         writeBytes(path(), *c.content);
-    EXPECT_EQ(ReadIniItem(path(), QString::fromUtf8(c.section), QString::fromUtf8(c.key)), QString::fromUtf8(c.expected))
+    EXPECT_EQ(ReadIniItem(path(), QString::fromUtf8(c.section), QString::fromUtf8(c.key)),
+              QString::fromUtf8(c.expected))
         << c.what;
 }
 
@@ -78,7 +79,8 @@ const ReadCase kReadCases[] = {
     {"no such key", "[配置]\n路径2=30\n"_b, "配置", "路径", ""},
     {"a longer key is not the key", "[配置]\n路径2=30\n路径=/a\n"_b, "配置", "路径", "/a"},
     {"plain", "[配置]\n路径=/home/u/歌\n路径2=30\n"_b, "配置", "路径2", "30"},
-    {"blanks around the equals sign and the value", "[配置]\n  路径 \t=  /home/u/my songs \t\n"_b, "配置", "路径", "/home/u/my songs"},
+    {"blanks around the equals sign and the value", "[配置]\n  路径 \t=  /home/u/my songs \t\n"_b, "配置", "路径",
+     "/home/u/my songs"},
     {"blanks inside the brackets", "  [ 配置 ]  \n路径=/a\n"_b, "配置", "路径", "/a"},
     {"text after the header", "[配置] ; the settings\n路径=/a\n"_b, "配置", "路径", "/a"},
     {"empty value", "[配置]\n路径=\n路径=/late\n"_b, "配置", "路径", ""},
@@ -89,7 +91,8 @@ const ReadCase kReadCases[] = {
     {"byte-order mark and CRLF", "\xEF\xBB\xBF[配置]\r\n路径=/a\r\n"_b, "配置", "路径", "/a"},
     {"duplicate key", "[配置]\n路径=/first\n路径=/second\n"_b, "配置", "路径", "/first"},
     {"duplicate section, key in the first", "[配置]\n路径=/first\n[配置]\n路径=/second\n"_b, "配置", "路径", "/first"},
-    {"duplicate section, key in the second", "[配置]\nx=1\n[其他]\n路径=/no\n[配置]\n路径=/second\n"_b, "配置", "路径", "/second"},
+    {"duplicate section, key in the second", "[配置]\nx=1\n[其他]\n路径=/no\n[配置]\n路径=/second\n"_b, "配置", "路径",
+     "/second"},
     {"key of another section", "[其他]\n路径=/no\n[配置]\n路径2=30\n"_b, "配置", "路径", ""},
     {"key before any section", "路径=/no\n[配置]\n"_b, "配置", "路径", ""},
     {"ASCII names without regard to case", "[Config]\nPath=/a\n"_b, "CONFIG", "path", "/a"},
@@ -98,7 +101,8 @@ const ReadCase kReadCases[] = {
     {"single quotes are dropped", "[配置]\n路径='/a'\n"_b, "配置", "路径", "/a"},
     {"an unmatched quote stays", "[配置]\n路径=\"/a\n"_b, "配置", "路径", "\"/a"},
     {"no line end at the end", "[配置]\n路径=/a"_b, "配置", "路径", "/a"},
-    {"garbage lines are skipped", "\x01\xff\xfe\n[配置]\nno equals sign\n\0\0\n=orphan\n路径=/a\n"_b, "配置", "路径", "/a"},
+    {"garbage lines are skipped", "\x01\xff\xfe\n[配置]\nno equals sign\n\0\0\n=orphan\n路径=/a\n"_b, "配置", "路径",
+     "/a"},
     {"a header without a closing bracket is no header", "[配置]\n[坏\n路径=/a\n"_b, "配置", "路径", "/a"},
     {"a key under a broken header only", "[配置\n路径=/no\n"_b, "配置", "路径", ""},
     {"file cut off in the header", "[配置]\n路径=/a\n[其"_b, "配置", "路径", "/a"},
@@ -144,16 +148,18 @@ TEST_P(IniWriteTest, ChangesOnlyTheItemAndReadsBack)
 const WriteCase kWriteCases[] = {
     {"new file", std::nullopt, "路径", "/music", "[配置]\n路径=/music\n"_b},
     {"empty file", ""_b, "路径", "/music", "[配置]\n路径=/music\n"_b},
-    {"new section after the others", "; mine\n[其他]\na=1\n"_b, "路径", "/music", "; mine\n[其他]\na=1\n[配置]\n路径=/music\n"_b},
+    {"new section after the others", "; mine\n[其他]\na=1\n"_b, "路径", "/music",
+     "; mine\n[其他]\na=1\n[配置]\n路径=/music\n"_b},
     {"new section, last line unended", "[其他]\na=1"_b, "路径", "/music", "[其他]\na=1\n[配置]\n路径=/music\n"_b},
     {"new section in CRLF", "[其他]\r\na=1\r\n"_b, "路径", "/music", "[其他]\r\na=1\r\n[配置]\r\n路径=/music\r\n"_b},
-    {"new key after the section's last key",
-     "[配置]\n路径2=30\n\n; next\n[其他]\na=1\n"_b, "路径", "/music",
+    {"new key after the section's last key", "[配置]\n路径2=30\n\n; next\n[其他]\na=1\n"_b, "路径", "/music",
      "[配置]\n路径2=30\n路径=/music\n\n; next\n[其他]\na=1\n"_b},
-    {"new key under a bare header", "[配置]\n[其他]\na=1\n"_b, "路径", "/music", "[配置]\n路径=/music\n[其他]\na=1\n"_b},
+    {"new key under a bare header", "[配置]\n[其他]\na=1\n"_b, "路径", "/music",
+     "[配置]\n路径=/music\n[其他]\na=1\n"_b},
     {"new key, last line unended", "[配置]\n路径2=30"_b, "路径", "/music", "[配置]\n路径2=30\n路径=/music\n"_b},
     {"new key in CRLF", "[配置]\r\n路径2=30\r\n"_b, "路径", "/music", "[配置]\r\n路径2=30\r\n路径=/music\r\n"_b},
-    {"new key goes to the first block", "[配置]\na=1\n[配置]\nb=2\n"_b, "路径", "/m", "[配置]\na=1\n路径=/m\n[配置]\nb=2\n"_b},
+    {"new key goes to the first block", "[配置]\na=1\n[配置]\nb=2\n"_b, "路径", "/m",
+     "[配置]\na=1\n路径=/m\n[配置]\nb=2\n"_b},
     {"value replaced in place", "[配置]\n路径=/old\n路径2=70\n"_b, "路径2", "30", "[配置]\n路径=/old\n路径2=30\n"_b},
     {"blanks of the line stay", "[配置]\n  路径 =  /old  \n"_b, "路径", "/music", "[配置]\n  路径 =  /music  \n"_b},
     {"empty value replaced", "[配置]\n路径=\n"_b, "路径", "/music", "[配置]\n路径=/music\n"_b},
@@ -250,7 +256,8 @@ TEST_P(IniWriteFailureTest, GivesFalseAndLeavesEverythingAsItWas)
     if (target.isEmpty())
         GTEST_SKIP() << c.what << ": cannot be arranged here";
     const QStringList namesBefore = namesIn(m_dir.path());
-    EXPECT_FALSE(WriteIniItem(target, QStringLiteral("配置"), QStringLiteral("路径"), QStringLiteral("/new"))) << c.what;
+    EXPECT_FALSE(WriteIniItem(target, QStringLiteral("配置"), QStringLiteral("路径"), QStringLiteral("/new")))
+        << c.what;
     EXPECT_EQ(namesIn(m_dir.path()), namesBefore) << c.what;
     EXPECT_EQ(readBytes(path(QStringLiteral("other.ini"))), "[配置]\n路径=/kept\n"_b) << c.what;
 }
@@ -270,10 +277,13 @@ const FailureCase kFailureCases[] = {
     {"the folder does not exist", [](const QString& folder) { return folder + QStringLiteral("/none/目录.ini"); }},
     // Root may write anywhere the permission bits forbid, but not in /proc.
     {"a folder that takes no new files",
-     [](const QString&) { return QFileInfo::exists(QStringLiteral("/proc/self")) ? QStringLiteral("/proc/目录.ini") : QString(); }},
+     [](const QString&) {
+         return QFileInfo::exists(QStringLiteral("/proc/self")) ? QStringLiteral("/proc/目录.ini") : QString();
+     }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniWriteFailureTest, ::testing::ValuesIn(kFailureCases), caseName<IniWriteFailureTest::ParamType>);
+INSTANTIATE_TEST_SUITE_P(Cases, IniWriteFailureTest, ::testing::ValuesIn(kFailureCases),
+                         caseName<IniWriteFailureTest::ParamType>);
 
 TEST_F(IniTest, RefusesItemsThatWouldNotReadBack)
 {

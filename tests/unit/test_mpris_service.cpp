@@ -120,7 +120,8 @@ protected:
         m_target.current = playingSong();
         m_service = std::make_unique<MprisService>(m_target, QStringLiteral("青柚MP3播放器"),
                                                    QStringLiteral("cn.example.Player"));
-        ASSERT_TRUE(m_service->start(QStringLiteral("test_player"), QDBusConnection::connectToBus(s_address, m_serviceName)));
+        ASSERT_TRUE(
+            m_service->start(QStringLiteral("test_player"), QDBusConnection::connectToBus(s_address, m_serviceName)));
         m_client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(s_address, m_clientName));
         ASSERT_TRUE(m_client->isConnected());
         m_client->connect(BusName, Path, Props, QStringLiteral("PropertiesChanged"), &m_signals,
@@ -157,10 +158,7 @@ protected:
         return call(Props, QStringLiteral("Set"), {Player, name, QVariant::fromValue(QDBusVariant(value))});
     }
 
-    QVariantMap metadata()
-    {
-        return qdbus_cast<QVariantMap>(get(Player, QStringLiteral("Metadata")));
-    }
+    QVariantMap metadata() { return qdbus_cast<QVariantMap>(get(Player, QStringLiteral("Metadata"))); }
 
     // Lets the service notice a state the test set, as its poll would.
     void changeTo(const MediaControlsTarget::State& state)
@@ -185,8 +183,10 @@ TEST_F(MprisServiceTest, TakesItsNameAndASecondPlayerGetsAnInstanceName)
 
     FakeTarget other;
     MprisService second(other, QStringLiteral("x"), QStringLiteral("cn.example.Player"));
-    ASSERT_TRUE(second.start(QStringLiteral("test_player"), QDBusConnection::connectToBus(s_address, QStringLiteral("second"))));
-    EXPECT_EQ(second.busName(), BusName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(second.start(QStringLiteral("test_player"),
+                             QDBusConnection::connectToBus(s_address, QStringLiteral("second"))));
+    EXPECT_EQ(second.busName(),
+              BusName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()));
     QDBusConnection::disconnectFromBus(QStringLiteral("second"));
 }
 
@@ -194,7 +194,8 @@ TEST_F(MprisServiceTest, WithoutABusItStaysQuiet)
 {
     FakeTarget other;
     MprisService lonely(other, QStringLiteral("x"), QStringLiteral("cn.example.Player"));
-    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+    const QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
     EXPECT_FALSE(lonely.start(QStringLiteral("lonely"), none));
     EXPECT_TRUE(lonely.busName().isEmpty());
     lonely.notifyChanged();
@@ -218,16 +219,17 @@ TEST_F(MprisServiceTest, RootInterfaceDescribesThePlayer)
 
     const QDBusMessage xml = call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     const QString text = xml.arguments().value(0).toString();
-    EXPECT_TRUE(text.contains(QStringLiteral("<interface name=\"org.mpris.MediaPlayer2.Player\">"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<interface name=\"org.mpris.MediaPlayer2.Player\">")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<method name=\"SetPosition\">")));
 }
 
 TEST_F(MprisServiceTest, EachMethodReachesItsCommand)
 {
     const QList<std::pair<QString, QString>> table = {
-        {Player, QStringLiteral("next")},  {Player, QStringLiteral("previous")}, {Player, QStringLiteral("playPause")},
-        {Player, QStringLiteral("play")},  {Player, QStringLiteral("pause")},    {Player, QStringLiteral("stop")},
-        {Root, QStringLiteral("raise")},   {Root, QStringLiteral("quit")},
+        {Player, QStringLiteral("next")}, {Player, QStringLiteral("previous")}, {Player, QStringLiteral("playPause")},
+        {Player, QStringLiteral("play")}, {Player, QStringLiteral("pause")},    {Player, QStringLiteral("stop")},
+        {Root, QStringLiteral("raise")},  {Root, QStringLiteral("quit")},
     };
     for (const auto& [interface, command] : table) {
         m_target.log.clear();
@@ -244,7 +246,8 @@ TEST_F(MprisServiceTest, EachMethodReachesItsCommand)
     EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(refused.errorMessage(), QStringLiteral("'sftp://h/x.mp3' is refused"));
     EXPECT_EQ(call(Player, QStringLiteral("OpenUri"), {7}).type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(m_target.log, QStringList({QStringLiteral("openUri file:///x.mp3"), QStringLiteral("openUri sftp://h/x.mp3")}));
+    EXPECT_EQ(m_target.log,
+              QStringList({QStringLiteral("openUri file:///x.mp3"), QStringLiteral("openUri sftp://h/x.mp3")}));
     m_target.log.clear();
     EXPECT_EQ(call(Player, QStringLiteral("Next"), {1}).type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(call(Root, QStringLiteral("Next")).type(), QDBusMessage::ErrorMessage);
@@ -327,7 +330,8 @@ TEST_F(MprisServiceTest, WritablePropertiesDriveTheTarget)
               QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
     EXPECT_EQ(set(QStringLiteral("PlaybackStatus"), QStringLiteral("Paused")).errorName(),
               QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"));
-    EXPECT_EQ(set(QStringLiteral("Shuffle"), true).errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
+    EXPECT_EQ(set(QStringLiteral("Shuffle"), true).errorName(),
+              QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
     EXPECT_TRUE(m_target.log.isEmpty()) << m_target.log.join(QLatin1Char(',')).toStdString();
 }
 
@@ -371,8 +375,7 @@ TEST_F(MprisServiceTest, SetPositionNeedsTheCurrentTrackAndAPlaceInIt)
     };
     for (const auto& [track, position, expected] : table) {
         m_target.log.clear();
-        const QDBusMessage reply =
-            call(Player, QStringLiteral("SetPosition"), {QVariant::fromValue(track), position});
+        const QDBusMessage reply = call(Player, QStringLiteral("SetPosition"), {QVariant::fromValue(track), position});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         EXPECT_EQ(m_target.log, expected) << position;
     }

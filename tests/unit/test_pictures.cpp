@@ -148,8 +148,8 @@ TEST(IconToBitmap, ReadsPaletteImages)
     QByteArray image = bitmapHeader(3, 1, 4);
     for (int i = 0; i < 16; ++i)
         put32(image, i == 1 ? 0x00C81E14 : i == 2 ? 0x0014C81E : 0); // 0x00RRGGBB read as B, G, R, 0
-    image += QByteArray("\x12\x10\0\0", 4);                       // indices 1, 2, 1
-    image += QByteArray("\x20\0\0\0", 4);                         // the third pixel is masked
+    image += QByteArray("\x12\x10\0\0", 4);                          // indices 1, 2, 1
+    image += QByteArray("\x20\0\0\0", 4);                            // the third pixel is masked
     const QImage bitmap = IconToBitmap(icoFile(3, 1, 4, image));
     ASSERT_EQ(bitmap.size(), QSize(3, 1));
     EXPECT_EQ(bitmap.pixel(0, 0), qRgb(200, 30, 20));

@@ -68,7 +68,8 @@ TEST_F(ProgramFolderTest, AWritableFolderKeepsTheFileAndTheCheckLeavesNoTrace)
     ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("prog"))));
     const ScopedEnv config("XDG_CONFIG_HOME", at(QStringLiteral("config")));
     EXPECT_EQ(SettingsFilePath(kName, at(QStringLiteral("prog"))), at(QStringLiteral("prog/")) + kName);
-    EXPECT_TRUE(QDir(at(QStringLiteral("prog"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(at(QStringLiteral("prog")))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("config"))));
 }
 
@@ -107,7 +108,8 @@ TEST_P(ConfigFolderTest, SettingsMoveToTheUserConfigurationFolderWhenTheProgramF
     const QString folder = at(QString::fromUtf8(c.expectedFolder));
     EXPECT_EQ(SettingsFilePath(kName, QStringLiteral("/proc")), folder + u'/' + kName) << c.what;
     EXPECT_TRUE(QFileInfo(folder).isDir()) << c.what << ": the folder is made";
-    EXPECT_TRUE(WriteIniItem(folder + u'/' + kName, QStringLiteral("配置"), QStringLiteral("路径2"), QStringLiteral("30")));
+    EXPECT_TRUE(
+        WriteIniItem(folder + u'/' + kName, QStringLiteral("配置"), QStringLiteral("路径2"), QStringLiteral("30")));
 }
 
 const ConfigCase kConfigCases[] = {
@@ -118,8 +120,7 @@ const ConfigCase kConfigCases[] = {
     {"XDG_CONFIG_HOME relative, which does not count", "./relative", "home/.config/qingyou-player"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigFolderTest, ::testing::ValuesIn(kConfigCases),
-                         caseName<ConfigCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigFolderTest, ::testing::ValuesIn(kConfigCases), caseName<ConfigCase>);
 
 TEST_F(ProgramFolderTest, AMissingProgramFolderCountsAsNotWritable)
 {

@@ -30,9 +30,18 @@ T read(const QByteArray& d, qsizetype at, bool bigEndian)
     return bigEndian ? qFromBigEndian(value) : qFromLittleEndian(value);
 }
 
-quint16 u16le(const QByteArray& d, qsizetype at) { return read<quint16>(d, at, false); }
-quint32 u32le(const QByteArray& d, qsizetype at) { return read<quint32>(d, at, false); }
-quint16 u16be(const QByteArray& d, qsizetype at) { return read<quint16>(d, at, true); }
+quint16 u16le(const QByteArray& d, qsizetype at)
+{
+    return read<quint16>(d, at, false);
+}
+quint32 u32le(const QByteArray& d, qsizetype at)
+{
+    return read<quint32>(d, at, false);
+}
+quint16 u16be(const QByteArray& d, qsizetype at)
+{
+    return read<quint16>(d, at, true);
+}
 
 // A test name from the case's file name: "play_normal.ico" gives play_normal_ico.
 template <typename File>
@@ -57,13 +66,20 @@ void PrintTo(const IcoFile& f, std::ostream* os)
 
 const IcoFile IcoFiles[] = {
     {"program.ico", 99678, {128, 64, 48, 32, 16}, 32},
-    {"play_normal.ico", 2462, {24}, 32},     {"play_hover.ico", 2462, {24}, 32},
-    {"pause_normal.ico", 1430, {18}, 32},    {"pause_hover.ico", 1142, {18}, 24},
-    {"resume_normal.ico", 1430, {18}, 32},   {"resume_hover.ico", 1430, {18}, 32},
-    {"previous_normal.ico", 1430, {18}, 32}, {"previous_hover.ico", 1430, {18}, 32},
-    {"next_normal.ico", 1430, {18}, 32},     {"next_hover.ico", 1430, {18}, 32},
-    {"mute_normal.ico", 1142, {18}, 24},     {"mute_hover.ico", 1142, {18}, 24},
-    {"exit_normal.ico", 1430, {18}, 32},     {"exit_hover.ico", 1430, {18}, 32},
+    {"play_normal.ico", 2462, {24}, 32},
+    {"play_hover.ico", 2462, {24}, 32},
+    {"pause_normal.ico", 1430, {18}, 32},
+    {"pause_hover.ico", 1142, {18}, 24},
+    {"resume_normal.ico", 1430, {18}, 32},
+    {"resume_hover.ico", 1430, {18}, 32},
+    {"previous_normal.ico", 1430, {18}, 32},
+    {"previous_hover.ico", 1430, {18}, 32},
+    {"next_normal.ico", 1430, {18}, 32},
+    {"next_hover.ico", 1430, {18}, 32},
+    {"mute_normal.ico", 1142, {18}, 24},
+    {"mute_hover.ico", 1142, {18}, 24},
+    {"exit_normal.ico", 1430, {18}, 32},
+    {"exit_hover.ico", 1430, {18}, 32},
 };
 
 class SkinIco : public ::testing::TestWithParam<IcoFile> {};

@@ -20,8 +20,8 @@ const QString NoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrac
 // The MP3 types and the aliases file managers use, as the desktop entry
 // names them.
 const QStringList SongMimeTypes = {
-    QStringLiteral("audio/mpeg"),  QStringLiteral("audio/mp3"),    QStringLiteral("audio/x-mp3"),
-    QStringLiteral("audio/x-mpeg"), QStringLiteral("audio/x-mpg"),  QStringLiteral("audio/mpeg3"),
+    QStringLiteral("audio/mpeg"),     QStringLiteral("audio/mp3"),   QStringLiteral("audio/x-mp3"),
+    QStringLiteral("audio/x-mpeg"),   QStringLiteral("audio/x-mpg"), QStringLiteral("audio/mpeg3"),
     QStringLiteral("audio/x-mpeg-3"), QStringLiteral("audio/mpg"),
 };
 
@@ -150,14 +150,14 @@ bool toInt64(const QVariant& value, qint64& out)
 
 } // namespace
 
-MprisService::MprisService(MediaControlsTarget& target, const QString& identity,
-                           const QString& desktopEntry, QObject* parent)
-    : QDBusVirtualObject(parent),
-      m_target(target),
-      m_identity(identity),
-      m_desktopEntry(desktopEntry),
-      m_trackPrefix(trackPrefixOf(desktopEntry)),
-      m_bus(QString())
+MprisService::MprisService(MediaControlsTarget& target, const QString& identity, const QString& desktopEntry,
+                           QObject* parent)
+    : QDBusVirtualObject(parent)
+    , m_target(target)
+    , m_identity(identity)
+    , m_desktopEntry(desktopEntry)
+    , m_trackPrefix(trackPrefixOf(desktopEntry))
+    , m_bus(QString())
 {
     m_poll.setInterval(1000);
     connect(&m_poll, &QTimer::timeout, this, &MprisService::notifyChanged);
@@ -221,8 +221,8 @@ bool MprisService::handleMessage(const QDBusMessage& message, const QDBusConnect
                 reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
                                                  QStringLiteral("No such interface: ") + of);
         } else if (member == QLatin1String("Set") && args.size() == 3) {
-            reply = setProperty(message, args[0].toString(), args[1].toString(),
-                                args[2].value<QDBusVariant>().variant());
+            reply =
+                setProperty(message, args[0].toString(), args[1].toString(), args[2].value<QDBusVariant>().variant());
         } else
             reply = message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method"));
         connection.send(reply);
@@ -303,10 +303,11 @@ bool MprisService::callMethod(const QDBusMessage& message, const QDBusConnection
         {QStringLiteral("Stop"), &MediaControlsTarget::stop},
         {QStringLiteral("Play"), &MediaControlsTarget::play},
     };
-    const auto found = std::find_if(commands.begin(), commands.end(),
-                                    [&](const auto& command) { return command.first == member; });
+    const auto found =
+        std::find_if(commands.begin(), commands.end(), [&](const auto& command) { return command.first == member; });
     if (found == commands.end() || !args.isEmpty()) {
-        connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method: ") + member));
+        connection.send(
+            message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method: ") + member));
         return true;
     }
     (m_target.*found->second)();
@@ -315,8 +316,7 @@ bool MprisService::callMethod(const QDBusMessage& message, const QDBusConnection
     return true;
 }
 
-QDBusMessage MprisService::getProperty(const QDBusMessage& message, const QString& interface,
-                                       const QString& name) const
+QDBusMessage MprisService::getProperty(const QDBusMessage& message, const QString& interface, const QString& name) const
 {
     if (interface != RootInterface && interface != PlayerInterface)
         return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
@@ -329,8 +329,8 @@ QDBusMessage MprisService::getProperty(const QDBusMessage& message, const QStrin
     return message.createReply(QVariant::fromValue(QDBusVariant(*value)));
 }
 
-QDBusMessage MprisService::setProperty(const QDBusMessage& message, const QString& interface,
-                                       const QString& name, const QVariant& value)
+QDBusMessage MprisService::setProperty(const QDBusMessage& message, const QString& interface, const QString& name,
+                                       const QVariant& value)
 {
     const auto invalid = [&](const QString& why) { return message.createErrorReply(QDBusError::InvalidArgs, why); };
     if (interface == PlayerInterface && name == QLatin1String("Volume")) {
@@ -359,8 +359,7 @@ QDBusMessage MprisService::setProperty(const QDBusMessage& message, const QStrin
             m_target.pause();
         return message.createReply();
     }
-    if ((interface == RootInterface || interface == PlayerInterface) &&
-        properties(interface, m_last).contains(name))
+    if ((interface == RootInterface || interface == PlayerInterface) && properties(interface, m_last).contains(name))
         return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"),
                                         QStringLiteral("Read-only property: ") + name);
     return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
@@ -476,7 +475,8 @@ void MprisService::refresh(bool reportJump)
 
     // A position that moved otherwise than time passing would move it.
     const qint64 expectedMs = m_last.positionMs + (m_last.playback == Playback::Playing ? sinceLastMs : 0);
-    const bool jumped = reportJump && sameTrack && isOpen(now) && std::abs(now.positionMs - expectedMs) > SeekToleranceMs;
+    const bool jumped =
+        reportJump && sameTrack && isOpen(now) && std::abs(now.positionMs - expectedMs) > SeekToleranceMs;
 
     const QVariantMap before = properties(PlayerInterface, m_last);
     const QVariantMap after = properties(PlayerInterface, now);
@@ -491,8 +491,8 @@ void MprisService::refresh(bool reportJump)
     }
     m_last = now;
     if (!changed.isEmpty()) {
-        QDBusMessage signal = QDBusMessage::createSignal(ObjectPath, PropertiesInterface,
-                                                         QStringLiteral("PropertiesChanged"));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(ObjectPath, PropertiesInterface, QStringLiteral("PropertiesChanged"));
         signal << PlayerInterface << changed << QStringList();
         m_bus.send(signal);
     }

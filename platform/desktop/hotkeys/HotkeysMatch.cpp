@@ -57,8 +57,8 @@ std::uint16_t lockModifiers(const std::vector<std::uint8_t>& modifierMap, int ke
                             const std::vector<std::uint8_t>& numLockKeycodes,
                             const std::vector<std::uint8_t>& scrollLockKeycodes)
 {
-    const std::uint16_t found = modifiersHolding(modifierMap, keycodesPerModifier, numLockKeycodes)
-        | modifiersHolding(modifierMap, keycodesPerModifier, scrollLockKeycodes);
+    const std::uint16_t found = modifiersHolding(modifierMap, keycodesPerModifier, numLockKeycodes) |
+                                modifiersHolding(modifierMap, keycodesPerModifier, scrollLockKeycodes);
     return std::uint16_t((LockMask | found) & ~NeverLocks);
 }
 

@@ -265,8 +265,9 @@ private:
             const QString trigger = triggerFor(planned.keys, planned.keyCode);
             if (trigger.isEmpty() || planned.name.isEmpty())
                 continue;
-            shortcuts.push_back({planned.name, {{QStringLiteral("description"), planned.description},
-                                                {QStringLiteral("preferred_trigger"), trigger}}});
+            shortcuts.push_back({planned.name,
+                                 {{QStringLiteral("description"), planned.description},
+                                  {QStringLiteral("preferred_trigger"), trigger}}});
         }
         return shortcuts;
     }
@@ -345,8 +346,8 @@ private:
     void createSession()
     {
         const QString token = requestToken();
-        QDBusMessage create =
-            QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("CreateSession"));
+        QDBusMessage create = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface,
+                                                             QStringLiteral("CreateSession"));
         create << QVariantMap{{QStringLiteral("handle_token"), token + QStringLiteral("session")},
                               {QStringLiteral("session_handle_token"), SessionToken},
                               {QStringLiteral("shortcuts"), QVariant::fromValue(plannedShortcuts())}};
@@ -413,8 +414,8 @@ private:
             // A desktop that does not describe the keys is taken to have
             // bound those asked for.
             const QVariant described = bound.properties.value(QStringLiteral("trigger_description"));
-            m_bound.insert(bound.id, described.isValid() ? described.toString()
-                                                         : triggerFor(planned->keys, planned->keyCode));
+            m_bound.insert(bound.id,
+                           described.isValid() ? described.toString() : triggerFor(planned->keys, planned->keyCode));
         }
     }
 
@@ -453,9 +454,10 @@ private:
             if (!m_bound.contains(name))
                 continue;
             const auto key = std::find_if(keys.begin(), keys.end(), [](int k) { return k != 0; });
-            m_bound[name] = key == keys.end()
-                                ? QString()
-                                : QKeySequence(QKeyCombination::fromCombined(*key)).toString(QKeySequence::PortableText);
+            m_bound[name] =
+                key == keys.end()
+                    ? QString()
+                    : QKeySequence(QKeyCombination::fromCombined(*key)).toString(QKeySequence::PortableText);
         }
         list.endArray();
     }
@@ -599,8 +601,7 @@ private:
                 break;
             tellUnbound();
             return;
-        case Outcome::Missing:
-            break;
+        case Outcome::Missing: break;
         case Outcome::Refused:
             say(QStringLiteral("the desktop refused the hotkeys (answer %1); the hotkeys are off").arg(m_answerCode));
             break;

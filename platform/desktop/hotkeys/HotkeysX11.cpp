@@ -38,7 +38,9 @@ struct Registration {
 class X11Hotkeys final : public HotkeyService, public QAbstractNativeEventFilter {
 public:
     X11Hotkeys(xcb_connection_t* connection, xcb_window_t root)
-        : m_connection(connection), m_root(root), m_keySymbols(xcb_key_symbols_alloc(connection))
+        : m_connection(connection)
+        , m_root(root)
+        , m_keySymbols(xcb_key_symbols_alloc(connection))
     {
         qGuiApp->installNativeEventFilter(this);
     }
@@ -150,9 +152,8 @@ private:
             return HotkeysMatch::LockMask;
         const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(reply);
         const std::vector<std::uint8_t> map(keycodes, keycodes + xcb_get_modifier_mapping_keycodes_length(reply));
-        const std::uint16_t locks = HotkeysMatch::lockModifiers(map, reply->keycodes_per_modifier,
-                                                                keycodesFor(NumLockKeysym),
-                                                                keycodesFor(ScrollLockKeysym));
+        const std::uint16_t locks = HotkeysMatch::lockModifiers(
+            map, reply->keycodes_per_modifier, keycodesFor(NumLockKeysym), keycodesFor(ScrollLockKeysym));
         std::free(reply);
         return locks;
     }
@@ -166,8 +167,8 @@ private:
         for (const HotkeysMatch::Combination& g : grabs) {
             // Not owner events: the press is always reported on the root
             // window, also while one of our own windows has the focus.
-            cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, g.modifiers, g.keycode,
-                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, g.modifiers, g.keycode, XCB_GRAB_MODE_ASYNC,
+                                                   XCB_GRAB_MODE_ASYNC));
         }
         std::vector<HotkeysMatch::Combination> taken;
         for (std::size_t i = 0; i < grabs.size(); ++i) {

@@ -20,7 +20,7 @@ std::unique_ptr<AudioOutput> createAudioOutput(AudioFeed& feed, HeardAccount& ac
 
 int64_t monotonicUs()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }

@@ -1,8 +1,6 @@
 #include "platform/media/output/DeviceCloser.h"
 
-DeviceCloser::DeviceCloser(std::function<void()> watch)
-    : m_watch(std::move(watch))
-    , m_thread(&DeviceCloser::run, this)
+DeviceCloser::DeviceCloser(std::function<void()> watch) : m_watch(std::move(watch)), m_thread(&DeviceCloser::run, this)
 {
 }
 

@@ -32,7 +32,7 @@ public:
     void close(SDL_AudioDeviceID device);
     void setWatching(bool on);
 
-    static constexpr std::chrono::milliseconds kWatchEvery {250};
+    static constexpr std::chrono::milliseconds kWatchEvery{250};
 
 private:
     void run();

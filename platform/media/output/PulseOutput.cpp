@@ -225,7 +225,7 @@ bool PulseOutput::connectContext()
 
 void PulseOutput::makeStream()
 {
-    const pa_sample_spec spec {PA_SAMPLE_S16NE, static_cast<uint32_t>(m_wantedRate), 2};
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(m_wantedRate), 2};
     pa_proplist* properties = makeProperties();
     m_stream = pa_stream_new_with_proplist(m_context, kName, &spec, nullptr, properties);
     pa_proplist_free(properties);
@@ -242,8 +242,8 @@ void PulseOutput::makeStream()
     buffer.fragsize = static_cast<uint32_t>(-1);
     const pa_cvolume volume = volumeOf(m_left, m_right);
     m_streamLeft = m_streamRight = -1;
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
-                                                      | PA_STREAM_NOT_MONOTONIC);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                      PA_STREAM_NOT_MONOTONIC);
     if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, &volume, nullptr) < 0) {
         dropStream();
         return;
@@ -335,13 +335,10 @@ void PulseOutput::carry(const OutputPolicy::Next& next)
         std::fprintf(stderr, "qingyou-player: the sound server did not take the stream (%s); trying again\n",
                      m_refusal.c_str());
         break;
-    default:
-        break;
+    default: break;
     }
     switch (next.now) {
-    case OutputPolicy::Act::Stop:
-        cork();
-        break;
+    case OutputPolicy::Act::Stop: cork(); break;
     case OutputPolicy::Act::Close:
         giveBackUnheard();
         dropStream();
@@ -354,8 +351,7 @@ void PulseOutput::carry(const OutputPolicy::Next& next)
         if (!m_stream && m_contextReady)
             makeStream();
         break;
-    default:
-        break;
+    default: break;
     }
     if (pa_time_event** timer = timerFor(next.later))
         schedule(*timer, next.afterMs, &PulseOutput::onPolicyTimer);
@@ -364,14 +360,10 @@ void PulseOutput::carry(const OutputPolicy::Next& next)
 pa_time_event** PulseOutput::timerFor(OutputPolicy::Act act)
 {
     switch (act) {
-    case OutputPolicy::Act::Close:
-        return &m_closeTimer;
-    case OutputPolicy::Act::Reconnect:
-        return &m_reconnectTimer;
-    case OutputPolicy::Act::Retry:
-        return &m_retryTimer;
-    default:
-        return nullptr;
+    case OutputPolicy::Act::Close: return &m_closeTimer;
+    case OutputPolicy::Act::Reconnect: return &m_reconnectTimer;
+    case OutputPolicy::Act::Retry: return &m_retryTimer;
+    default: return nullptr;
     }
 }
 
@@ -473,7 +465,8 @@ void PulseOutput::sendVolume()
     if (m_left == m_streamLeft && m_right == m_streamRight)
         return;
     const pa_cvolume volume = volumeOf(m_left, m_right);
-    unrefOperation(pa_context_set_sink_input_volume(m_context, pa_stream_get_index(m_stream), &volume, nullptr, nullptr));
+    unrefOperation(
+        pa_context_set_sink_input_volume(m_context, pa_stream_get_index(m_stream), &volume, nullptr, nullptr));
     m_streamLeft = m_left;
     m_streamRight = m_right;
 }
@@ -508,8 +501,7 @@ void PulseOutput::onContextState(pa_context* context, void* self)
         if (!output->m_connecting)
             output->serverLost();
         break;
-    default:
-        return;
+    default: return;
     }
     output->m_connecting = false;
     output->pa_threaded_mainloop_signal(output->m_loop, 0);
@@ -541,8 +533,7 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
         else
             output->serverLost();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -89,13 +89,13 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     bool m_contextReady = false;
-    bool m_connecting = true;      // the first connection, which connect() waits for
+    bool m_connecting = true; // the first connection, which connect() waits for
     long m_streamRate = 0;
-    long m_wantedRate = 0;         // the rate start last asked for
+    long m_wantedRate = 0; // the rate start last asked for
     bool m_corked = false;
-    bool m_feedHasMore = true;     // the feed may give more without a change
-    OutputPolicy m_policy {OutputPolicy::Kind::ServerStream};
-    std::string m_refusal;         // why the server last refused a stream
+    bool m_feedHasMore = true; // the feed may give more without a change
+    OutputPolicy m_policy{OutputPolicy::Kind::ServerStream};
+    std::string m_refusal; // why the server last refused a stream
     // The volume last asked for, and the one the server's stream has (-1
     // until the stream is ready): whatever state the stream is in, the
     // one asked for reaches it as soon as it can take it.

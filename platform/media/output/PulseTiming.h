@@ -11,8 +11,8 @@
 inline StreamTiming fromPulseAnswer(StreamTiming answer, int64_t writtenInRun, long rate)
 {
     constexpr int64_t kRemnantUs = 50000; // the most such a sink leaves queued
-    if (!answer.playing && answer.queued > 0 && answer.queued < writtenInRun
-        && answer.queued <= kRemnantUs * rate / 1000000)
+    if (!answer.playing && answer.queued > 0 && answer.queued < writtenInRun &&
+        answer.queued <= kRemnantUs * rate / 1000000)
         answer.queued = 0;
     return answer;
 }

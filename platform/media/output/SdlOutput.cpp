@@ -129,14 +129,14 @@ void SdlOutput::setVolume(int left, int right)
 
 bool SdlOutput::openDevice()
 {
-    SDL_AudioSpec want {};
+    SDL_AudioSpec want{};
     want.freq = static_cast<int>(m_wantedRate);
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = bufferFrames(m_wantedRate);
     want.callback = &SdlOutput::callback;
     want.userdata = this;
-    SDL_AudioSpec have {};
+    SDL_AudioSpec have{};
     m_deviceRate = m_wantedRate;
     m_account.beginRun(m_deviceRate, false, nowUs());
     m_heardToEnd = false;
@@ -176,16 +176,13 @@ void SdlOutput::carry(const OutputPolicy::Next& next)
         std::fprintf(stderr, "qingyou-player: no audio output (%s); waiting for one\n", m_error.c_str());
     switch (next.now) {
     case OutputPolicy::Act::Stop:
-    case OutputPolicy::Act::Close:
-        closeDevice();
-        break;
+    case OutputPolicy::Act::Close: closeDevice(); break;
     case OutputPolicy::Act::Reconnect:
     case OutputPolicy::Act::Retry:
         if (m_device == 0 && openDevice())
             SDL_PauseAudioDevice(m_device, 0);
         break;
-    default:
-        break;
+    default: break;
     }
     if (next.later != OutputPolicy::Act::Nothing) {
         m_armed = next.later;

@@ -54,7 +54,7 @@ private:
     std::string m_error;
     SDL_AudioDeviceID m_device = 0;
     long m_wantedRate = 0; // the rate start last asked for
-    OutputPolicy m_policy {OutputPolicy::Kind::Device};
+    OutputPolicy m_policy{OutputPolicy::Kind::Device};
     OutputPolicy::Act m_armed = OutputPolicy::Act::Nothing; // the timer armed, due at m_due
     Clock::time_point m_due;
     bool m_quitting = false;
@@ -69,7 +69,7 @@ private:
     HeardAccount& m_account;
     // Set by the callback once the feed had no more and all it gave was
     // heard; taken by the closer thread's watch.
-    std::atomic<bool> m_heardToEnd {false};
+    std::atomic<bool> m_heardToEnd{false};
 
     // Written by the GUI thread, read by the callback.
     std::atomic<int> m_gainLeft;

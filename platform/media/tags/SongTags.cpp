@@ -116,14 +116,10 @@ size_t valueEnd(std::string_view text, size_t from, unsigned char encoding, size
 std::string decodedValue(std::string_view bytes, unsigned char encoding)
 {
     switch (encoding) {
-    case Latin1:
-        return EightBitTagTextToUtf8(bytes);
-    case Utf16:
-        return Utf16TagTextToUtf8(bytes, false);
-    case Utf16BigEndian:
-        return Utf16TagTextToUtf8(bytes, true);
-    default:
-        return WithoutC1Controls(bytes);
+    case Latin1: return EightBitTagTextToUtf8(bytes);
+    case Utf16: return Utf16TagTextToUtf8(bytes, false);
+    case Utf16BigEndian: return Utf16TagTextToUtf8(bytes, true);
+    default: return WithoutC1Controls(bytes);
     }
 }
 
@@ -196,9 +192,9 @@ Field fieldOf(std::string_view id)
     if (id.size() == 4 && id[3] == '\0')
         id.remove_suffix(1);
     static constexpr std::pair<std::string_view, Field> ids[] = {
-        {"TIT2", Field::Title}, {"TPE1", Field::Artist}, {"TALB", Field::Album}, {"TRCK", Field::Track},
-        {"APIC", Field::Picture}, {"TT2", Field::Title}, {"TP1", Field::Artist}, {"TAL", Field::Album},
-        {"TRK", Field::Track}, {"PIC", Field::OldPicture}};
+        {"TIT2", Field::Title},   {"TPE1", Field::Artist},   {"TALB", Field::Album}, {"TRCK", Field::Track},
+        {"APIC", Field::Picture}, {"TT2", Field::Title},     {"TP1", Field::Artist}, {"TAL", Field::Album},
+        {"TRK", Field::Track},    {"PIC", Field::OldPicture}};
     for (const auto& [name, field] : ids) {
         if (name == id)
             return field;
@@ -388,8 +384,8 @@ void readV2(int fd, off_t fileSize, SongTags& tags)
     // An extended header, unless what follows is a frame after all: some
     // writers set the flag and write none.
     if (version > 2 && (flags & 0x40) && frames.size() >= 4 && !isFrameId(frames.substr(0, 4))) {
-        const unsigned long extended = version == 3 ? 4 + bigEndian(frames.substr(0, 4))
-                                                    : std::max(4l, synchsafe(frames.substr(0, 4), false));
+        const unsigned long extended =
+            version == 3 ? 4 + bigEndian(frames.substr(0, 4)) : std::max(4l, synchsafe(frames.substr(0, 4), false));
         frames.remove_prefix(std::min<size_t>(extended, frames.size()));
     }
     V2Fields fields;

@@ -180,11 +180,11 @@ bool meantAsGbk(const std::vector<Sequence>& text)
     return true;
 }
 
-
 // What Windows-1252 puts at the codes 0x80 to 0x9F; 0 where it has nothing.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void appendShown(std::string& out, char32_t c)
 {
@@ -198,7 +198,11 @@ void appendShown(std::string& out, char32_t c)
 size_t utf8SequenceAt(std::string_view bytes, size_t i, char32_t& c)
 {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    const size_t length = b < 0x80 ? 1 : isByteIn(b, 0xC2, 0xDF) ? 2 : isByteIn(b, 0xE0, 0xEF) ? 3 : isByteIn(b, 0xF0, 0xF4) ? 4 : 0;
+    const size_t length = b < 0x80                  ? 1
+                          : isByteIn(b, 0xC2, 0xDF) ? 2
+                          : isByteIn(b, 0xE0, 0xEF) ? 3
+                          : isByteIn(b, 0xF0, 0xF4) ? 4
+                                                    : 0;
     c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
     if (length == 0 || i + length > bytes.size())
         return 0;
@@ -262,10 +266,14 @@ bool containsCjk(std::string_view utf8)
 bool isCutUtf8Sequence(std::string_view tail)
 {
     const auto lead = static_cast<unsigned char>(tail[0]);
-    const size_t length = isByteIn(lead, 0xC2, 0xDF) ? 2 : isByteIn(lead, 0xE0, 0xEF) ? 3 : isByteIn(lead, 0xF0, 0xF4) ? 4 : 0;
+    const size_t length = isByteIn(lead, 0xC2, 0xDF)   ? 2
+                          : isByteIn(lead, 0xE0, 0xEF) ? 3
+                          : isByteIn(lead, 0xF0, 0xF4) ? 4
+                                                       : 0;
     if (tail.size() >= length)
         return false;
-    return std::all_of(tail.begin() + 1, tail.end(), [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; });
+    return std::all_of(tail.begin() + 1, tail.end(),
+                       [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; });
 }
 
 // The characters of UTF-16 text in one byte order, unpaired surrogates as
@@ -326,13 +334,13 @@ bool IsCjkCharacter(char32_t c)
 {
     // Letters of the scripts only: CJK punctuation and full-width forms
     // stand for Latin-1 pairs too easily to count.
-    return (c >= 0x1100 && c <= 0x11FF)      // Hangul Jamo
-           || (c >= 0x2E80 && c <= 0x2FDF)   // CJK and Kangxi radicals
-           || (c >= 0x3040 && c <= 0x31FF)   // kana, bopomofo, hangul compatibility jamo
-           || (c >= 0x3400 && c <= 0x4DBF)   // CJK unified ideographs extension A
-           || (c >= 0x4E00 && c <= 0x9FFF)   // CJK unified ideographs
-           || (c >= 0xAC00 && c <= 0xD7AF)   // Hangul syllables
-           || (c >= 0xF900 && c <= 0xFAFF)   // CJK compatibility ideographs
+    return (c >= 0x1100 && c <= 0x11FF)       // Hangul Jamo
+           || (c >= 0x2E80 && c <= 0x2FDF)    // CJK and Kangxi radicals
+           || (c >= 0x3040 && c <= 0x31FF)    // kana, bopomofo, hangul compatibility jamo
+           || (c >= 0x3400 && c <= 0x4DBF)    // CJK unified ideographs extension A
+           || (c >= 0x4E00 && c <= 0x9FFF)    // CJK unified ideographs
+           || (c >= 0xAC00 && c <= 0xD7AF)    // Hangul syllables
+           || (c >= 0xF900 && c <= 0xFAFF)    // CJK compatibility ideographs
            || (c >= 0x20000 && c <= 0x3FFFF); // ideograph extensions B and on
 }
 
@@ -357,7 +365,8 @@ void AppendUtf8(std::string& out, char32_t c)
 
 std::string Latin1TagTextToUtf8(std::string_view bytes)
 {
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii)
         return std::string(bytes);
     std::string out;

@@ -13,8 +13,7 @@
 
 #include <algorithm>
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), m_client(new QWidget(this)), m_tray(new TrayIcon(this))
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_client(new QWidget(this)), m_tray(new TrayIcon(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_client->setObjectName(QStringLiteral("client"));
@@ -70,9 +69,7 @@ MainWindow::WindowState MainWindow::state() const
 void MainWindow::setState(WindowState state)
 {
     switch (state) {
-    case WindowState::Normal:
-        showNormal();
-        break;
+    case WindowState::Normal: showNormal(); break;
     case WindowState::RestoreAndCentre:
         setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         showNormal();
@@ -80,9 +77,7 @@ void MainWindow::setState(WindowState state)
         activateWindow();
         raise();
         break;
-    case WindowState::Minimised:
-        showMinimized();
-        break;
+    case WindowState::Minimised: showMinimized(); break;
     case WindowState::Maximised:
         // The window has a fixed size and offers no maximising.
         break;

@@ -1,7 +1,8 @@
 #include "platform/toolkit/controls/MediaControl.h"
 
 MediaControl::MediaControl(std::unique_ptr<MediaPlaybackService> service, QObject* parent)
-    : QObject(parent), m_service(std::move(service))
+    : QObject(parent)
+    , m_service(std::move(service))
 {
 }
 

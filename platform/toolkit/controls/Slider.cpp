@@ -16,8 +16,8 @@ Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 
 int Slider::keyState(Qt::KeyboardModifiers modifiers)
 {
-    return (modifiers & Qt::ControlModifier ? 1 : 0) + (modifiers & Qt::ShiftModifier ? 2 : 0)
-        + (modifiers & Qt::AltModifier ? 4 : 0);
+    return (modifiers & Qt::ControlModifier ? 1 : 0) + (modifiers & Qt::ShiftModifier ? 2 : 0) +
+           (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
 void Slider::setPosition(int position)

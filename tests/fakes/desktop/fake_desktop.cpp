@@ -253,8 +253,8 @@ private:
         if (shortcutsMode == QLatin1String("silent"))
             return;
         QTimer::singleShot(shortcutsMode == QLatin1String("late") ? 6000 : 20, [this, request, code, results] {
-            QDBusMessage signal =
-                QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+            QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                             QStringLiteral("Response"));
             signal << code << results;
             say(QStringLiteral("responded %1 %2").arg(request).arg(code));
             m_bus.send(signal);
@@ -333,8 +333,9 @@ private:
         if (shortcutsMode == QLatin1String("plasma5")) {
             for (const auto& entry : components.value(m_component))
                 if (m_sessionBound.contains(entry.first))
-                    list.push_back({entry.first, {{QStringLiteral("description"), entry.first},
-                                                  {QStringLiteral("trigger_description"), m_triggers.value(entry.first)}}});
+                    list.push_back({entry.first,
+                                    {{QStringLiteral("description"), entry.first},
+                                     {QStringLiteral("trigger_description"), m_triggers.value(entry.first)}}});
             return list;
         }
         for (const QString& id : m_sessionBound)
@@ -490,8 +491,8 @@ private:
             reply(message, {});
             return true;
         }
-        const QString method = member == QLatin1String("ItemActivate")          ? QStringLiteral("Activate")
-                               : member == QLatin1String("ItemContextMenu")     ? QStringLiteral("ContextMenu")
+        const QString method = member == QLatin1String("ItemActivate")            ? QStringLiteral("Activate")
+                               : member == QLatin1String("ItemContextMenu")       ? QStringLiteral("ContextMenu")
                                : member == QLatin1String("ItemSecondaryActivate") ? QStringLiteral("SecondaryActivate")
                                                                                   : QString();
         if (method.isEmpty() || m_itemService.isEmpty())
@@ -536,8 +537,8 @@ int main(int argc, char** argv)
     desktop.sinceStart.start();
     const QStringList args = app.arguments();
     const QStringList modes{QStringLiteral("answer"), QStringLiteral("partial"), QStringLiteral("other"),
-                            QStringLiteral("refuse"),  QStringLiteral("silent"),  QStringLiteral("late"),  QStringLiteral("vanish"),
-                            QStringLiteral("without"), QStringLiteral("plasma5")};
+                            QStringLiteral("refuse"), QStringLiteral("silent"),  QStringLiteral("late"),
+                            QStringLiteral("vanish"), QStringLiteral("without"), QStringLiteral("plasma5")};
     int hostAfter = -1;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--shortcuts") && i + 1 < args.size() && modes.contains(args[i + 1]))
@@ -552,8 +553,7 @@ int main(int argc, char** argv)
             const QStringList how = args[++i].split(QLatin1Char(':'));
             desktop.watcherAnswers = how.value(0);
             desktop.watcherBusyMs = desktop.watcherErrors = how.value(1).toInt();
-        }
-        else {
+        } else {
             say(QStringLiteral("usage: fake_desktop [--shortcuts %1] [--answer-after MS] [--tray] [--host-after MS] "
                                "[--watcher-answers after:MS|never|errors:N]")
                     .arg(modes.join(QLatin1Char('|'))));

@@ -132,7 +132,8 @@ IconImage nextHover()
 // a dark outline so that it holds its own beside the discs.
 void drawSpeaker(Canvas& c)
 {
-    const Shape body = either({box(1.3, 6.2, 5.2, 11.8), polygon({{4.6, 6.2}, {10.2, 1.6}, {10.2, 16.4}, {4.6, 11.8}})});
+    const Shape body =
+        either({box(1.3, 6.2, 5.2, 11.8), polygon({{4.6, 6.2}, {10.2, 1.6}, {10.2, 16.4}, {4.6, 11.8}})});
     c.fill(moved(grown(body, 0.8), 0.4, 0.5), rgb(0x30363C, 0.25));
     c.fill(grown(body, 0.8), rgb(0x474E55));
     c.fill(body, linear({2, 2}, rgb(0xD3D8DD), {9, 16}, rgb(0x7B838B)));
@@ -188,12 +189,10 @@ IconImage exitHover()
 std::vector<ButtonPicture> drawButtons()
 {
     return {
-        {"play_normal", playNormal()},         {"play_hover", playHover()},
-        {"pause_normal", pauseNormal()},       {"pause_hover", pauseHover()},
-        {"resume_normal", resumeNormal()},     {"resume_hover", resumeHover()},
-        {"previous_normal", previousNormal()}, {"previous_hover", previousHover()},
-        {"next_normal", nextNormal()},         {"next_hover", nextHover()},
-        {"mute_normal", muteNormal()},         {"mute_hover", muteHover()},
+        {"play_normal", playNormal()},         {"play_hover", playHover()},         {"pause_normal", pauseNormal()},
+        {"pause_hover", pauseHover()},         {"resume_normal", resumeNormal()},   {"resume_hover", resumeHover()},
+        {"previous_normal", previousNormal()}, {"previous_hover", previousHover()}, {"next_normal", nextNormal()},
+        {"next_hover", nextHover()},           {"mute_normal", muteNormal()},       {"mute_hover", muteHover()},
         {"exit_normal", exitNormal()},         {"exit_hover", exitHover()},
     };
 }

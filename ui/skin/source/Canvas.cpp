@@ -16,10 +16,12 @@ Rgba mix(Rgba from, Rgba to, double t)
 }
 
 Canvas::Canvas(int width, int height, int samples, Rgba background)
-    : m_width(width), m_height(height), m_samples(samples),
-      m_data(std::size_t(width) * height * samples * samples,
-             Sample{background.r * background.a, background.g * background.a, background.b * background.a,
-                    background.a})
+    : m_width(width)
+    , m_height(height)
+    , m_samples(samples)
+    , m_data(
+          std::size_t(width) * height * samples * samples,
+          Sample{background.r * background.a, background.g * background.a, background.b * background.a, background.a})
 {
 }
 

@@ -103,7 +103,5 @@ Paint linear(Point from, Rgba a, Point to, Rgba b)
 
 Paint radial(Point centre, double r, Rgba inner, Rgba outer)
 {
-    return [=](double x, double y) {
-        return mix(inner, outer, std::hypot(x - centre.x, y - centre.y) / r);
-    };
+    return [=](double x, double y) { return mix(inner, outer, std::hypot(x - centre.x, y - centre.y) / r); };
 }

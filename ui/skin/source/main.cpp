@@ -23,8 +23,8 @@ int main(int argc, char** argv)
         std::size_t bytes;
         std::vector<Pixel> (*draw)(int, int);
     };
-    for (const Strip& strip : {Strip{"sky_upper.jpg", 345, 61, 4177, drawUpperSky},
-                               Strip{"sky_lower.jpg", 351, 58, 5615, drawLowerSky}}) {
+    for (const Strip& strip :
+         {Strip{"sky_upper.jpg", 345, 61, 4177, drawUpperSky}, Strip{"sky_lower.jpg", 351, 58, 5615, drawLowerSky}}) {
         const auto jpeg = encodeJpeg(strip.width, strip.height, strip.draw(strip.width, strip.height), strip.bytes);
         if (jpeg.empty()) {
             std::fprintf(stderr, "%s does not fit in %zu bytes\n", strip.name, strip.bytes);
