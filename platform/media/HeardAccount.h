@@ -62,6 +62,12 @@ public:
     // Frames of the run heard by nowUs, 0 to written().
     int64_t heard(int64_t nowUs) const;
     bool allHeard(int64_t nowUs) const { return heard(nowUs) >= m_written; }
+    // Something was written in this run and all of it was heard: the stream
+    // played what it was given to its end. A run with nothing written yet
+    // (a song opened and not yet played) has not, and is not stopped: a cork
+    // and an uncork at once around a flush can leave a sink that took a
+    // second ahead giving back frames from before the flush.
+    bool playedOut(int64_t nowUs) const { return m_written > 0 && allHeard(nowUs); }
     int64_t unheard(int64_t nowUs) const { return m_written - heard(nowUs); }
 
 private:

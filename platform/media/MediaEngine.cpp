@@ -36,6 +36,12 @@ bool MediaEngine::Play(int startMs)
     } else {
         output().change([&] { m_feeding = true; });
     }
+    // A place at the very end has nothing to sound, so nothing is written
+    // for the output to find heard to its end: it stops here instead.
+    if (startMs >= 0 && m_song->lengthKnown() && int64_t(startMs) * m_song->rate() / 1000 >= m_song->lengthFrames()) {
+        output().stop();
+        return true;
+    }
     startSound();
     return true;
 }

@@ -98,7 +98,7 @@ public:
                 m_account.timing(fromPulseAnswer(m_server->timing(m_now), m_account.written(), m_rate), m_now);
                 m_nextAnswer = m_now + 200000;
                 ++m_answers;
-                if (!m_feedHasMore && !m_corked && m_account.allHeard(m_now))
+                if (!m_feedHasMore && !m_corked && m_account.playedOut(m_now))
                     carry(m_policy.heardToEnd());
             }
             fireTimer(m_closeAtUs, OutputPolicy::Act::Close);

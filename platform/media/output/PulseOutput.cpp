@@ -573,7 +573,7 @@ void PulseOutput::onLatencyUpdate(pa_stream* stream, void* self)
     output->m_account.timing(fromPulseAnswer(timing, output->m_account.written(), output->m_streamRate), now);
     // The song was handed out to its end and all of it was heard: the
     // policy says what follows, whatever the player does meanwhile.
-    if (!output->m_feedHasMore && !output->m_corked && output->m_account.allHeard(now))
+    if (!output->m_feedHasMore && !output->m_corked && output->m_account.playedOut(now))
         output->carry(output->m_policy.heardToEnd());
 }
 

@@ -229,7 +229,7 @@ void SDLCALL SdlOutput::callback(void* self, Uint8* stream, int bytes)
     output->m_account.timing(timing, now);
     const size_t given = output->m_feed.feed(out, frames, output->m_deviceRate, more);
     output->m_account.wrote(static_cast<int64_t>(given), now);
-    if (!more && given == 0 && output->m_account.allHeard(now))
+    if (!more && given == 0 && output->m_account.playedOut(now))
         output->m_heardToEnd.store(true, std::memory_order_relaxed);
     const int gainLeft = output->m_gainLeft.load(std::memory_order_relaxed);
     const int gainRight = output->m_gainRight.load(std::memory_order_relaxed);
