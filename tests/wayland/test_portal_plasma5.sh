@@ -17,12 +17,27 @@ start_probe_against() {
   ids=$(grep '^ids ' "$work/pp")
 }
 
+# answered N: waits until the portal has answered N requests in all. The
+# player's ids come at once and its keys work once the portal's answer says
+# the desktop holds them; a press sent after that answer reaches the player
+# after it, as both come from the portal.
+answered() {
+  local _
+  for _ in $(seq 100); do
+    (($(grep -c '^responded ' "$work/fake") >= $1)) && return 0
+    sleep 0.1
+  done
+  fail "the portal answered fewer than $1 requests: $(cat "$work/fake")"
+}
+
 start_fake --shortcuts plasma5
 start_probe_against
 [ "$ids" = "ids 33001 33002 33003" ] || fail "first start: $ids; $(cat "$work/fake")"
 [ "$(lines "$work/fake" component)" = "component qingyou_player toggle-window=Alt+C next=Alt+X previous=Alt+Z" ] ||
   fail "the component: $(lines "$work/fake" component)"
 wait_state "sel=-1 song= visible=1 winstate=0"
+# Its answer to CreateSession names the shortcuts the desktop holds.
+answered 1
 desk Press string:Alt+X
 wait_state "sel=0 song=song1.mp3 visible=1 winstate=0"
 desk Press string:Alt+C
@@ -38,6 +53,7 @@ start_probe_against
 [ "$ids" = "ids 33001 33002 33003" ] || fail "second start: $ids"
 [ "$(lines "$work/fake" component | sort -u | wc -l)" = 1 ] || fail "components: $(lines "$work/fake" component)"
 wait_state "sel=-1 song= visible=1 winstate=0"
+answered 2
 desk Press string:Alt+X
 wait_state "sel=0 song=song1.mp3 visible=1 winstate=0"
 pass "second start: the same component, Alt+X reaches the new player"
