@@ -9,6 +9,7 @@
 #include "platform/toolkit/controls/MediaControl.h"
 #include "platform/toolkit/controls/ScrollBar.h"
 #include "platform/toolkit/controls/Slider.h"
+#include "platform/toolkit/controls/Timer.h"
 #include "platform/toolkit/controls/TransparentLabel.h"
 #include "player/Player.h"
 
@@ -30,8 +31,14 @@ MediaControls::MediaControls(PlayerApp& app)
     m_service =
         std::make_unique<MprisService>(*this, QStringLiteral("青柚MP3播放器"), QStringLiteral("cn.qingyou.Player"));
     // Without a session bus the player runs as it always did.
-    if (!m_service->start(QStringLiteral("qingyou_player")))
+    if (!m_service->start(QStringLiteral("qingyou_player"))) {
         m_service.reset();
+        return;
+    }
+    // The player's clock reads the engine every second once a song played;
+    // the controls read it on the same tick, so the player wakes once.
+    if (Timer* clock = app.controls().时钟1)
+        QObject::connect(clock, &Timer::tick, m_service.get(), &MprisService::notifyChanged);
 }
 
 MediaControls::~MediaControls() = default;

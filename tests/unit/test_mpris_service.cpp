@@ -34,8 +34,13 @@ class FakeTarget : public MediaControlsTarget {
 public:
     State current;
     QStringList log;
+    int reads = 0;
 
-    State state() override { return current; }
+    State state() override
+    {
+        ++reads;
+        return current;
+    }
     void next() override { log << QStringLiteral("next"); }
     void previous() override { log << QStringLiteral("previous"); }
     void playPause() override { log << QStringLiteral("playPause"); }
@@ -462,6 +467,33 @@ TEST_F(MprisServiceTest, AJumpOfThePositionIsASeek)
     changeTo(jumped);
     waitFor([&] { return !m_signals.seeked.isEmpty(); }, 300);
     EXPECT_TRUE(m_signals.seeked.isEmpty()) << "playing on is not a seek";
+}
+
+// Alone, the service reads the target once a second; beside a clock of the
+// application's that reads it every second, it reads it no more itself, so
+// the player does not wake twice a second.
+TEST_F(MprisServiceTest, ItPollsOnlyWhileNothingElseReads)
+{
+    int readsBy = m_target.reads;
+    waitFor([] { return false; }, 2500);
+    EXPECT_GE(m_target.reads - readsBy, 2) << "alone, it polls once a second";
+
+    QTimer clock;
+    int ticks = 0;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        if (++ticks == 1)
+            readsBy = m_target.reads;
+        m_service->notifyChanged();
+    });
+    clock.start(1000);
+    waitFor([] { return false; }, 4500);
+    EXPECT_GE(ticks, 4);
+    EXPECT_EQ(m_target.reads - readsBy, ticks) << "from the clock's first tick on, every read came from it";
+
+    clock.stop();
+    readsBy = m_target.reads;
+    waitFor([] { return false; }, 2700);
+    EXPECT_GE(m_target.reads - readsBy, 1) << "once the clock stopped, it polls again";
 }
 
 } // namespace

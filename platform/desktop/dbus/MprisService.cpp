@@ -29,6 +29,9 @@ const QStringList SongMimeTypes = {
 // since the last poll is a seek the desktop is told of.
 constexpr qint64 SeekToleranceMs = 1500;
 
+// How often the service reads the target while nothing else does.
+constexpr int PollMs = 1000;
+
 using Playback = MediaControlsTarget::Playback;
 using Loop = MediaControlsTarget::Loop;
 
@@ -159,8 +162,8 @@ MprisService::MprisService(MediaControlsTarget& target, const QString& identity,
     , m_trackPrefix(trackPrefixOf(desktopEntry))
     , m_bus(QString())
 {
-    m_poll.setInterval(1000);
-    connect(&m_poll, &QTimer::timeout, this, &MprisService::notifyChanged);
+    m_poll.setInterval(PollMs);
+    connect(&m_poll, &QTimer::timeout, this, &MprisService::poll);
 }
 
 MprisService::~MprisService()
@@ -458,9 +461,21 @@ void MprisService::emitSeeked(qint64 positionUs)
     m_bus.send(signal);
 }
 
+// A read from outside puts the poll off by more than a second, so a clock
+// that reads the target every second, a little early or late, is never
+// followed by a poll of its own.
 void MprisService::notifyChanged()
 {
     refresh(true);
+    if (m_poll.isActive())
+        m_poll.start(PollMs + PollMs / 2);
+}
+
+void MprisService::poll()
+{
+    refresh(true);
+    if (m_poll.interval() != PollMs)
+        m_poll.start(PollMs);
 }
 
 void MprisService::refresh(bool reportJump)

@@ -14,9 +14,11 @@ class QDBusMessage;
 // /org/mpris/MediaPlayer2, so media keys, a desktop's media panel and
 // playerctl drive the player through a MediaControlsTarget.
 //
-// The service polls the target once a second and after every request it
-// serves, and sends PropertiesChanged for what changed (Position is only
-// polled, as the interface wants) and Seeked when the position jumps.
+// The service reads the target after every request it serves and whenever
+// the application calls notifyChanged, and polls it itself once a second
+// while nobody else reads it; it sends PropertiesChanged for what changed
+// (Position is only polled, as the interface wants) and Seeked when the
+// position jumps.
 // It lives on the GUI thread; D-Bus requests reach it through the event
 // loop, and it never waits on the bus after start().
 class MprisService : public QDBusVirtualObject {
@@ -42,7 +44,9 @@ public:
 
 public slots:
     // Reads the target now and tells the desktop what changed; the
-    // application may call it right after it changed something itself.
+    // application may call it right after it changed something itself, or
+    // at every tick of a clock of its own, which the service's poll then
+    // leaves alone: a poll beside it would wake the player twice a second.
     void notifyChanged();
 
 private:
@@ -59,6 +63,7 @@ private:
     // Compares the target with the last state told and sends what changed;
     // reportJump false when the caller sends Seeked itself.
     void refresh(bool reportJump);
+    void poll();
 
     MediaControlsTarget& m_target;
     QString m_identity;
