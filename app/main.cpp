@@ -14,6 +14,8 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <malloc.h>
 
 int main(int argc, char** argv)
@@ -62,9 +64,22 @@ int main(int argc, char** argv)
 
     // One player per session: a later start hands its paths to the first.
     // Without a session bus each start runs alone, as nothing could reach it.
+    // The name is asked for on a thread of its own while the window is
+    // built, and the window starts (lists the folder, takes the hotkeys,
+    // shows) only once the answer is in, so a second start never shows a
+    // window of its own.
     std::unique_ptr<CommandService> commands = std::make_unique<CommandService>();
+    std::future<CommandService::Claim> firstClaim =
+        std::async(std::launch::async, [service = commands.get()] { return service->claim(); });
+    QDir::setCurrent(GetProgramFolder());
+    InstallLazyIconStyle();
+
+    PlayerApp player(PlayerApp::systemOptions());
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&player] { player.player().ReleaseGlobals(); });
+
+    const bool built = player.build();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const CommandService::Claim claim = commands->claim();
+        const CommandService::Claim claim = attempt == 0 ? firstClaim.get() : commands->claim();
         if (claim == CommandService::Claim::NoBus)
             commands.reset();
         if (claim != CommandService::Claim::HeldByAnother)
@@ -74,13 +89,7 @@ int main(int argc, char** argv)
         if (const int code = HandToRunningPlayer(songs); code >= 0)
             EndShortRun(code);
     }
-    QDir::setCurrent(GetProgramFolder());
-    InstallLazyIconStyle();
-
-    PlayerApp player(PlayerApp::systemOptions());
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&player] { player.player().ReleaseGlobals(); });
-
-    if (!player.build()) {
+    if (!built) {
         QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("载入启动窗口失败"));
         return 1;
     }
@@ -90,12 +99,18 @@ int main(int argc, char** argv)
         if (player.window())
             player.player().ExitPlayer();
     });
-    // The desktop's media keys and panels, where there is a session bus.
-    MediaControls mediaControls(player);
-    // qingyou-player --next and the other commands, and the paths of a
-    // later start.
-    if (commands)
-        commands->serve(PlayerCommandHandlers(player, mediaControls));
     player.player().OpenSongTargets(songs);
+    // The desktop's media keys and panels, where there is a session bus, and
+    // qingyou-player --next and the other commands, and the paths of a later
+    // start: offered once the window has been drawn, as they take bus round
+    // trips the first picture need not wait for. A command sent before is
+    // refused as sent to no such object, and its sender tries again; the
+    // media controls report the state they find.
+    std::unique_ptr<MediaControls> mediaControls;
+    QObject::connect(player.window(), &MainWindow::firstFrameDrawn, &app, [&player, &mediaControls, &commands] {
+        mediaControls = std::make_unique<MediaControls>(player);
+        if (commands)
+            commands->serve(PlayerCommandHandlers(player, *mediaControls));
+    });
     return app.exec();
 }

@@ -6,6 +6,8 @@
 #include "platform/toolkit/controls/TransparentLabel.h"
 #include "tests/fakes/PlayerFixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -126,4 +128,26 @@ TEST(Shell, ExitRemovesTheTrayIconAndDestroysTheWindow)
     EXPECT_TRUE(window) << "destroyed after the handler returns, not during it";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
+}
+
+// The tray icon, the media controls and the commands wait for the window's
+// first picture: its signal comes once, after that picture, and not again
+// when the window is drawn once more or the one second fallback passes.
+TEST(Shell, TheFirstPictureIsToldOnceAndTheTrayIconFollowsIt)
+{
+    PlayerFixture f;
+    int told = 0;
+    QObject::connect(f.window(), &MainWindow::firstFrameDrawn, [&] {
+        ++told;
+        EXPECT_TRUE(f.window()->hasTrayIcon());
+    });
+    QDeadlineTimer deadline(3000);
+    while (told == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(told, 1);
+    f.window()->update();
+    QDeadlineTimer later(1300);
+    while (!later.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(told, 1);
 }

@@ -111,7 +111,7 @@ CommandOutcome SendPlayerCommand(const QString& method, QString* error, QDBusCon
     for (;;) {
         reply = bus.call(call, QDBus::Block, int(std::max<qint64>(deadline.remainingTime(), 1)));
         // A player that has just taken the name offers its commands once
-        // its window is built, a moment later.
+        // its window is drawn, a moment later.
         if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownObject") || deadline.hasExpired())
             break;
         QThread::msleep(50);

@@ -199,13 +199,7 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        QTimer::singleShot(0, this, [this] {
-            if (m_trayAfterShow) {
-                const QIcon icon = *m_trayAfterShow;
-                m_trayAfterShow.reset();
-                m_tray->SetIcon(icon);
-            }
-        });
+        QTimer::singleShot(1000, this, [this] { afterFirstFrame(); });
     }
     // The window manager frames the window a moment after it is mapped;
     // then the client size is fitted so that the outer size is kept.
@@ -214,6 +208,30 @@ void MainWindow::showEvent(QShowEvent* event)
             if (isVisible())
                 fitToFrame();
         });
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (!m_drawnOnce) {
+        m_drawnOnce = true;
+        // Qt draws the whole first picture in one go as the window is
+        // exposed, this paint first; what is posted now runs after it.
+        QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+    }
+}
+
+void MainWindow::afterFirstFrame()
+{
+    if (m_firstFrameRaised)
+        return;
+    m_firstFrameRaised = true;
+    if (m_trayAfterShow) {
+        const QIcon icon = *m_trayAfterShow;
+        m_trayAfterShow.reset();
+        m_tray->SetIcon(icon);
+    }
+    emit firstFrameDrawn();
 }
 
 void DisposeWindow(MainWindow* window)

@@ -44,9 +44,10 @@ public:
     void centreOnScreen();
 
     // The notification-area icon; a null icon removes it. Asked for before
-    // the window is first shown, it is added right after: adding it takes
-    // round trips to the display server and the bus that the window need not
-    // wait for. It counts as there from the moment it is asked for.
+    // the window is first shown, it is added once the window's first picture
+    // is drawn: adding it takes round trips to the display server and the
+    // bus that the first picture need not wait for. It counts as there from
+    // the moment it is asked for.
     void SetTrayIcon(const QIcon& icon);
     bool hasTrayIcon() const;
     // True while the icon is shown in a notification area that is really
@@ -63,22 +64,31 @@ signals:
     void sizeChanged();
     void trayIconEvent(int operation);
     void urisDropped(const QByteArrayList& uris);
+    // Once, right after the window's first picture was drawn, or a second
+    // after it was first shown where it is never drawn (a compositor may
+    // hold back a window it does not show).
+    void firstFrameDrawn();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void fitToFrame();
+    // Raises firstFrameDrawn, the first time only.
+    void afterFirstFrame();
 
     QWidget* m_client;
     TrayIcon* m_tray;
     bool m_shownOnce = false;
+    bool m_drawnOnce = false;
+    bool m_firstFrameRaised = false;
     std::optional<QIcon> m_trayAfterShow;
     QSize m_outer;
     QSize m_minimumClient;
