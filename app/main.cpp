@@ -20,11 +20,15 @@
 
 int main(int argc, char** argv)
 {
-    // One heap for every thread. The threads beside the GUI's (the bus's,
-    // the display's event reader, the decoder, the sound server's loop)
-    // allocate little and seldom, and an arena of its own for each would
-    // keep pages that the one heap shares.
-    mallopt(M_ARENA_MAX, 1);
+    // Two heaps. The thread that reads the font configuration at start (the
+    // first thread beside the GUI's) takes the second for itself: it and the
+    // GUI thread building the application both allocate all the time then,
+    // and on one heap each waited for the other's lock, which put the window
+    // off by over a millisecond. The threads started later (the bus's, the
+    // display's event reader, the decoder, the sound server's loop) allocate
+    // little and seldom and share these two, as an arena of its own for each
+    // would keep pages that a shared one shares.
+    mallopt(M_ARENA_MAX, 2);
     // Commands for the running player, the usage and the paths' checks
     // need no display.
     std::vector<SongTarget> songs;

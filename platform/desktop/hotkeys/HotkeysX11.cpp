@@ -43,6 +43,11 @@ public:
         , m_keySymbols(xcb_key_symbols_alloc(connection))
     {
         qGuiApp->installNativeEventFilter(this);
+        // The keyboard's maps are asked for now and read at the first
+        // registration: the answers come while the window is built, and the
+        // registrations at start wait for no round trip but their grabs'.
+        askForModifierMap();
+        xcb_flush(m_connection);
     }
 
     ~X11Hotkeys() override
@@ -53,6 +58,8 @@ public:
         if (!qGuiApp)
             return;
         qGuiApp->removeNativeEventFilter(this);
+        if (m_modifierMapAsked)
+            xcb_discard_reply(m_connection, m_modifierMapRequest.sequence);
         for (const Registration& registration : m_registrations)
             ungrab(registration.grabs);
         xcb_flush(m_connection);
@@ -75,7 +82,7 @@ public:
         if (combinations.empty() || heldHere(combinations))
             return 0;
 
-        m_locks = currentLockModifiers();
+        m_locks = lockModifiersOfMap();
         std::vector<HotkeysMatch::Combination> grabs;
         for (const HotkeysMatch::Combination& combination : combinations)
             for (std::uint16_t variant : HotkeysMatch::lockVariants(m_locks))
@@ -98,9 +105,13 @@ public:
         auto* event = static_cast<xcb_generic_event_t*>(message);
         const int type = event->response_type & 0x7f;
         if (type == XCB_MAPPING_NOTIFY) {
-            // Keeps the keysym table right for later registrations; keys
-            // already grabbed keep the keycodes they were grabbed with.
-            xcb_refresh_keyboard_mapping(m_keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+            // Keeps the keysym table and the lock modifiers right for later
+            // registrations; keys already grabbed keep the keycodes and the
+            // lock variants they were grabbed with.
+            auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+            if (mapping->request == XCB_MAPPING_MODIFIER || mapping->request == XCB_MAPPING_KEYBOARD)
+                askForModifierMap();
+            xcb_refresh_keyboard_mapping(m_keySymbols, mapping);
             return false;
         }
         if (type != XCB_KEY_PRESS)
@@ -144,9 +155,27 @@ private:
         return false;
     }
 
-    std::uint16_t currentLockModifiers() const
+    void askForModifierMap()
     {
-        const xcb_get_modifier_mapping_cookie_t cookie = xcb_get_modifier_mapping(m_connection);
+        if (m_modifierMapAsked)
+            return;
+        m_modifierMapRequest = xcb_get_modifier_mapping(m_connection);
+        m_modifierMapAsked = true;
+    }
+
+    // The lock modifiers of the map last asked for; read again only once
+    // the server said the map changed.
+    std::uint16_t lockModifiersOfMap()
+    {
+        if (m_modifierMapAsked) {
+            m_modifierMapAsked = false;
+            m_mapLocks = readLockModifiers(m_modifierMapRequest);
+        }
+        return m_mapLocks;
+    }
+
+    std::uint16_t readLockModifiers(xcb_get_modifier_mapping_cookie_t cookie) const
+    {
         xcb_get_modifier_mapping_reply_t* reply = xcb_get_modifier_mapping_reply(m_connection, cookie, nullptr);
         if (!reply)
             return HotkeysMatch::LockMask;
@@ -204,8 +233,15 @@ private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
     xcb_key_symbols_t* m_keySymbols;
-    // The lock modifiers of the keyboard map, read again at each registration.
+    // The lock modifiers the grabs were last taken with, from the map as it
+    // was at the last registration.
     std::uint16_t m_locks = HotkeysMatch::LockMask;
+    // The modifier map asked for and not yet read (at the start, and after
+    // the server said the keyboard's maps changed), and the lock modifiers
+    // of the one read last.
+    bool m_modifierMapAsked = false;
+    xcb_get_modifier_mapping_cookie_t m_modifierMapRequest{};
+    std::uint16_t m_mapLocks = HotkeysMatch::LockMask;
     int m_nextId = FirstHotkeyId;
     std::vector<Registration> m_registrations;
     // Context of the owners' destroyed connections, so they end with us.
