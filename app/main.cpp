@@ -45,12 +45,16 @@ int main(int argc, char** argv)
     }
 
     LoadFontConfigurationAhead();
-    // On X11 the window's pixels go to the server through shared memory, as
-    // Qt sends them by default. Sent over the connection instead, the image
-    // lives twice, in this process's heap and in a pixmap of the server's,
-    // about 0.65 MiB more in all for this window, to spare the round trip Qt
-    // makes before it paints over what the server may still read: two
-    // wakeups a second while the clock ticks.
+    // On X11 the window's pixels go to the server over the connection, not
+    // through shared memory: with shared memory Qt waits for a round trip to
+    // the server before it paints again where the server may still read,
+    // which wakes the player and its display thread once more at every
+    // tick of the clock. The window is small and changes in small places;
+    // the image then lives in the process's heap instead of a segment it
+    // shares with the server, about the same memory. Left alone where the
+    // user set it.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     // The menu bar is drawn in the window, never handed to a desktop's
     // global menu, so Qt need not ask the session bus for one at start.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
