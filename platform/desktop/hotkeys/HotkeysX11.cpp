@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -58,8 +59,8 @@ public:
         if (!qGuiApp)
             return;
         qGuiApp->removeNativeEventFilter(this);
-        if (m_modifierMapAsked)
-            xcb_discard_reply(m_connection, m_modifierMapRequest.sequence);
+        if (m_modifierMapRequest)
+            xcb_discard_reply(m_connection, m_modifierMapRequest->sequence);
         for (const Registration& registration : m_registrations)
             ungrab(registration.grabs);
         xcb_flush(m_connection);
@@ -157,19 +158,17 @@ private:
 
     void askForModifierMap()
     {
-        if (m_modifierMapAsked)
-            return;
-        m_modifierMapRequest = xcb_get_modifier_mapping(m_connection);
-        m_modifierMapAsked = true;
+        if (!m_modifierMapRequest)
+            m_modifierMapRequest = xcb_get_modifier_mapping(m_connection);
     }
 
     // The lock modifiers of the map last asked for; read again only once
     // the server said the map changed.
     std::uint16_t lockModifiersOfMap()
     {
-        if (m_modifierMapAsked) {
-            m_modifierMapAsked = false;
-            m_mapLocks = readLockModifiers(m_modifierMapRequest);
+        if (m_modifierMapRequest) {
+            m_mapLocks = readLockModifiers(*m_modifierMapRequest);
+            m_modifierMapRequest.reset();
         }
         return m_mapLocks;
     }
@@ -239,8 +238,7 @@ private:
     // The modifier map asked for and not yet read (at the start, and after
     // the server said the keyboard's maps changed), and the lock modifiers
     // of the one read last.
-    bool m_modifierMapAsked = false;
-    xcb_get_modifier_mapping_cookie_t m_modifierMapRequest{};
+    std::optional<xcb_get_modifier_mapping_cookie_t> m_modifierMapRequest;
     std::uint16_t m_mapLocks = HotkeysMatch::LockMask;
     int m_nextId = FirstHotkeyId;
     std::vector<Registration> m_registrations;
