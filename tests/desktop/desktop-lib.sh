@@ -12,7 +12,24 @@ stop_started() {
 }
 trap stop_started EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+# A failure also tells, for each player start_player started, whether it is
+# still running and how its log ends: the test's folder goes with the
+# session, so a failed run is read from this output alone.
+player_logs=()
+fail() {
+  echo "FAIL: $*"
+  local entry pid log
+  for entry in "${player_logs[@]}"; do
+    pid=${entry%%:*} log=${entry#*:}
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "player $pid is running; the end of its log:"
+    else
+      echo "player $pid has ended; the end of its log:"
+    fi
+    tail -n 20 "$log" 2>/dev/null | sed 's/^/  | /'
+  done
+  exit 1
+}
 skip() { echo "SKIP: $*"; exit 77; }
 pass() { echo "ok: $*"; }
 
@@ -185,6 +202,7 @@ start_player() {
   (cd "$dir" && exec ./qingyou-player) >"$dir/log" 2>&1 &
   player_pid=$!
   started+=("$player_pid")
+  player_logs+=("$player_pid:$dir/log")
   player_window=""
   local end=$((SECONDS + 15))
   while [ -z "$player_window" ] && ((SECONDS <= end)); do
