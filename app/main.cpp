@@ -49,10 +49,10 @@ int main(int argc, char** argv)
     // through shared memory: with shared memory Qt waits for a round trip to
     // the server before it paints again where the server may still read,
     // which wakes the player and its display thread once more at every
-    // tick of the clock. The window is small and changes in small places;
-    // the image then lives in the process's heap instead of a segment it
-    // shares with the server, about the same memory. Left alone where the
-    // user set it.
+    // tick of the clock. The price is memory: the image then lives twice,
+    // in the process's heap and in a pixmap of the server's, about 0.65 MiB
+    // more in all for this window than one segment both share. Left alone
+    // where the user set it.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     // The menu bar is drawn in the window, never handed to a desktop's
